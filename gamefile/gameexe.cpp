@@ -1,0 +1,102 @@
+#include "gamefile/gameexe.h"
+
+#include "fileio/bytes.h"
+#include "gamefile/exemap.h"
+#include "model/fields.h"
+
+#include <QLocale>
+
+namespace vantrel {
+namespace {
+
+// The file keeps the weights on a scale of 25; the records in percent.
+constexpr double kWeightFileScale = 25;
+constexpr double kWeightPercent = 100;
+// Max rpm is given at this rpm; two copies are scaled to 16800 and 17000.
+constexpr double kRevReferenceRpm = 16600;
+constexpr double kRev16800 = 16800;
+constexpr double kRev17000 = 17000;
+
+Value toFileValue(const ExeMapEntry& entry, Value member) {
+    const auto scaled = [&member](auto convert) -> Value {
+        return convert(std::get<double>(member));
+    };
+    switch (entry.conversion) {
+    case ExeConversion::None:
+        return member;
+    case ExeConversion::WeightScale:
+        return scaled([](double percent) { return percent / kWeightPercent * kWeightFileScale; });
+    case ExeConversion::RevScale16800:
+        return scaled([](double rpm) { return rpm * kRev16800 / kRevReferenceRpm; });
+    case ExeConversion::RevScale17000:
+        return scaled([](double rpm) { return rpm * kRev17000 / kRevReferenceRpm; });
+    }
+    return member;
+}
+
+Value fromFileValue(const ExeMapEntry& entry, Value stored) {
+    if (entry.conversion == ExeConversion::WeightScale) {
+        return std::get<double>(stored) / kWeightFileScale * kWeightPercent;
+    }
+    return stored;
+}
+
+FileError tooShort(const QString& path, qint64 size) {
+    const QLocale c = QLocale::c();
+    return makeFileError(
+        FileErrorKind::TooShort, path,
+        QStringLiteral("too short to be the game executable: it has %1 bytes, and the parameters "
+                       "reach to byte %2")
+            .arg(c.toString(size), c.toString(static_cast<qint64>(kExeMapEnd))));
+}
+
+} // namespace
+
+FileError importFromImage(const QByteArray& image, const QString& path, Records records) {
+    if (image.size() < kExeMapEnd) {
+        return tooShort(path, image.size());
+    }
+    ParameterSet read;
+    read.chassis = records.chassis;
+    read.drivetrain = records.drivetrain;
+    read.tires = records.tires;
+    for (const ExeMapEntry* entry : exeImportOrder()) {
+        const FieldInfo& field = fieldInfo(entry->field);
+        const Value stored = loadValue(image.constData() + entry->offset, field.type);
+        writeValue(read.records(), field, fromFileValue(*entry, stored));
+    }
+    records.chassis = read.chassis;
+    records.drivetrain = read.drivetrain;
+    records.tires = read.tires;
+    return {};
+}
+
+void patchImage(QByteArray& image, ConstRecords records) {
+    Q_ASSERT(image.size() >= kExeMapEnd);
+    for (const ExeMapEntry* entry : exeUpdateOrder()) {
+        const Value member = readValue(records, fieldInfo(entry->field));
+        storeValue(image.data() + entry->offset, toFileValue(*entry, member));
+    }
+}
+
+FileError ImportFromExe(const QString& path, Records records) {
+    const FileContent content = readFile(path, kExeMapEnd);
+    if (!content.error.ok()) {
+        return content.error;
+    }
+    return importFromImage(content.data, path, records);
+}
+
+FileError UpdateExe(const QString& path, ConstRecords records) {
+    FileContent content = readFile(path);
+    if (!content.error.ok()) {
+        return content.error;
+    }
+    if (content.size < kExeMapEnd) {
+        return tooShort(path, content.size);
+    }
+    patchImage(content.data, records);
+    return replaceFile(path, content.data, ReplacePolicy::ExistingOnly);
+}
+
+} // namespace vantrel

@@ -1,0 +1,30 @@
+// Reading the parameter set from gp3.exe and writing it back.
+#pragma once
+
+#include "fileio/fileio.h"
+#include "model/parameters.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace vantrel {
+
+// Reads the 26 stored values from an image of gp3.exe into the records, the
+// weights converted to percent; nothing derived is computed. An image shorter
+// than the map is refused (TooShort) and the records are left untouched.
+FileError importFromImage(const QByteArray& image, const QString& path, Records records);
+
+// Writes the 29 values of the map into an image of gp3.exe; every other byte
+// stays as it was. The image must reach the end of the map.
+void patchImage(QByteArray& image, ConstRecords records);
+
+// ImportFromExe's file side: reads path with read access only. On any failure
+// the records are unchanged and the error says why.
+FileError ImportFromExe(const QString& path, Records records);
+
+// UpdateExe's file side: the existing file at path gets the 29 values and
+// nothing else changes; it is replaced only once the new content is complete
+// and keeps its permissions. On any failure the file is as it was.
+FileError UpdateExe(const QString& path, ConstRecords records);
+
+} // namespace vantrel

@@ -1,0 +1,174 @@
+#include "model/derived.h"
+
+#include "model/defaults.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+namespace {
+
+// Constants of the engine formulas.
+constexpr double kReferenceRpm = 16600; // human powers are given at this rpm
+constexpr double kTorqueRpmFactor = 5252;
+constexpr double kTorqueScale = 1.24;
+constexpr double kK1Slope = 0.173;
+constexpr double kK1Divisor = 3600;
+constexpr double kK2Slope = 0.067;
+constexpr double kK2Divisor = 3000;
+constexpr double kMiddleRegimeFrom = 10000;
+constexpr double kHighRegimeFrom = 13000;
+constexpr double kLowRegimeDivisor = 8096;
+constexpr double kPercent = 100;
+
+double factorK1(double maxRpm) { return (((kReferenceRpm - maxRpm) * kK1Slope) / kK1Divisor) + 1; }
+
+double factorK2(double maxRpm) {
+    return (((kHighRegimeFrom - maxRpm) * kK2Slope) / kK2Divisor) + 1;
+}
+
+} // namespace
+
+std::int32_t truncToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // 2^31 and -2^31 - 1 are exact doubles; strictly between them the
+    // conversion is defined and truncates toward zero.
+    constexpr double kAboveMax = 2147483648.0;
+    constexpr double kBelowMin = -2147483649.0;
+    if (value >= kAboveMax) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value <= kBelowMin) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+PowerRegime powerRegime(double maxRpm) {
+    if (maxRpm < kMiddleRegimeFrom) {
+        return PowerRegime::Low;
+    }
+    if (maxRpm < kHighRegimeFrom) {
+        return PowerRegime::Middle;
+    }
+    return PowerRegime::High;
+}
+
+std::int32_t torqueOfHumanPower(std::int32_t humanPower) {
+    const double h = humanPower;
+    return truncToInt32(((h / kReferenceRpm) * kTorqueRpmFactor) * kTorqueScale);
+}
+
+double actualFromHumanPower(std::int32_t humanPower, double maxRpm) {
+    const double h = humanPower;
+    const double r = maxRpm;
+    switch (powerRegime(r)) {
+    case PowerRegime::Low:
+        return (((h * r) / kReferenceRpm) * r) / kLowRegimeDivisor;
+    case PowerRegime::Middle: {
+        const double scaled = (h * r) / kReferenceRpm;
+        const double k1 = factorK1(r);
+        const double product = scaled * k1;
+        const double k2 = factorK2(r);
+        return product / k2;
+    }
+    case PowerRegime::High:
+        break;
+    }
+    const double scaled = (h * r) / kReferenceRpm;
+    return scaled * factorK1(r);
+}
+
+std::int32_t humanFromActualPower(double actualPower, double maxRpm) {
+    const double p = actualPower;
+    const double r = maxRpm;
+    if (r == 0) {
+        return 0;
+    }
+    switch (powerRegime(r)) {
+    case PowerRegime::Low:
+        return truncToInt32((((p / r) * kReferenceRpm) / r) * kLowRegimeDivisor);
+    case PowerRegime::Middle: {
+        const double scaled = (p / r) * kReferenceRpm;
+        const double k1 = factorK1(r);
+        const double quotient = scaled / k1;
+        const double k2 = factorK2(r);
+        return truncToInt32(quotient * k2);
+    }
+    case PowerRegime::High:
+        break;
+    }
+    const double scaled = (p / r) * kReferenceRpm;
+    return truncToInt32(scaled / factorK1(r));
+}
+
+double optimizedFinalDrive(double maxRpm) {
+    return (kDefaultFinalDrive * maxRpm) / kDefaultMaxRpm;
+}
+
+int sliderPositionForRearWeight(double rearWeight) {
+    const std::int32_t position = truncToInt32(rearWeight);
+    if (position < kWeightSliderMin) {
+        return kWeightSliderMin;
+    }
+    if (position > kWeightSliderMax) {
+        return kWeightSliderMax;
+    }
+    return position;
+}
+
+void RecalcFromHumanPower(DrivetrainRecord& d) {
+    d.m_maxRaceTorque = torqueOfHumanPower(d.m_humanRacePower);
+    d.m_maxQualyTorque = torqueOfHumanPower(d.m_humanQualyPower);
+    d.m_actualRacePower = actualFromHumanPower(d.m_humanRacePower, d.m_maxRpm);
+    d.m_actualQualyPower = actualFromHumanPower(d.m_humanQualyPower, d.m_maxRpm);
+}
+
+void RecalcFromActualPower(DrivetrainRecord& d) {
+    d.m_humanRacePower = humanFromActualPower(d.m_actualRacePower, d.m_maxRpm);
+    d.m_humanQualyPower = humanFromActualPower(d.m_actualQualyPower, d.m_maxRpm);
+    d.m_maxRaceTorque = torqueOfHumanPower(d.m_humanRacePower);
+    d.m_maxQualyTorque = torqueOfHumanPower(d.m_humanQualyPower);
+}
+
+void OptimizeFinalDrive(DrivetrainRecord& d) { d.m_finalDrive = optimizedFinalDrive(d.m_maxRpm); }
+
+void ApplyFrontWeight(ChassisRecord& c) { c.m_rearWeight = kPercent - c.m_frontWeight; }
+
+void ApplyRearWeight(ChassisRecord& c) { c.m_frontWeight = kPercent - c.m_rearWeight; }
+
+void ApplySliderWeight(ChassisRecord& c, int sliderPosition) {
+    c.m_rearWeight = sliderPosition;
+    c.m_frontWeight = kPercent - c.m_rearWeight;
+}
+
+void SyncEasyGrip(TireRecord& t) { t.m_easyGrip = t.m_frontLatGrip; }
+
+void SyncEasySlipAngle(TireRecord& t) { t.m_easySlipAngle = t.m_rearSlipAngle; }
+
+void ApplyEasyGrip(TireRecord& t) {
+    const double e = t.m_easyGrip;
+    t.m_frontLatGrip = e;
+    t.m_rearLatGrip = (e * kDefaultRearLatGrip) / kDefaultFrontLatGrip;
+    t.m_frontLongGrip = (e * kDefaultFrontLongGrip) / kDefaultFrontLatGrip;
+    t.m_rearLongGrip = (e * kDefaultRearLongGrip) / kDefaultFrontLatGrip;
+}
+
+void ApplyEasySlipAngle(TireRecord& t) {
+    const double s = t.m_easySlipAngle;
+    t.m_frontSlipAngle = (s * kDefaultFrontSlipAngle) / kDefaultRearSlipAngle;
+    t.m_rearSlipAngle = s;
+}
+
+int RefreshDerived(Records r) {
+    RecalcFromHumanPower(r.drivetrain);
+    SyncEasyGrip(r.tires);
+    SyncEasySlipAngle(r.tires);
+    ApplyFrontWeight(r.chassis);
+    ApplyRearWeight(r.chassis);
+    return sliderPositionForRearWeight(r.chassis.m_rearWeight);
+}
+
+} // namespace vantrel

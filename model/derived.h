@@ -1,0 +1,61 @@
+// The relations that keep the derived values of the parameter set in line
+// with the stored ones, on the records alone. Every formula is evaluated in
+// IEEE double, one operation at a time, in the order written.
+#pragma once
+
+#include "model/parameters.h"
+
+#include <cstdint>
+
+namespace vantrel {
+
+// Conversion of a double to int32 by truncation toward zero. The game's
+// formulas never leave the int32 range for admitted inputs; outside it the
+// result saturates at the int32 bounds, and a NaN gives 0, so that no input
+// can make the conversion undefined.
+std::int32_t truncToInt32(double value);
+
+enum class PowerRegime { Low, Middle, High };
+
+// R < 10000 is low, otherwise R < 13000 middle, otherwise high; a NaN
+// compares false both times and falls in the high regime.
+PowerRegime powerRegime(double maxRpm);
+
+// Maximum torque of a human power: trunc(((H / 16600) * 5252) * 1.24).
+std::int32_t torqueOfHumanPower(std::int32_t humanPower);
+
+// Actual power at Max RPM from a human power at 16600 RPM.
+double actualFromHumanPower(std::int32_t humanPower, double maxRpm);
+
+// Human power from an actual power: the algebraic inverse, truncated. At
+// Max RPM 0 the quotient has no value and the human power is 0.
+std::int32_t humanFromActualPower(double actualPower, double maxRpm);
+
+// The final drive ratio proportional to Max RPM.
+double optimizedFinalDrive(double maxRpm);
+
+// The slider position that shows a rear weight: trunc(rear weight), kept
+// within the slider's range of 0 to 100.
+int sliderPositionForRearWeight(double rearWeight);
+
+inline constexpr int kWeightSliderMin = 0;
+inline constexpr int kWeightSliderMax = 100;
+
+// The page operations, on their own record.
+void RecalcFromHumanPower(DrivetrainRecord& drivetrain);
+void RecalcFromActualPower(DrivetrainRecord& drivetrain);
+void OptimizeFinalDrive(DrivetrainRecord& drivetrain);
+void ApplyFrontWeight(ChassisRecord& chassis);
+void ApplyRearWeight(ChassisRecord& chassis);
+void ApplySliderWeight(ChassisRecord& chassis, int sliderPosition);
+void SyncEasyGrip(TireRecord& tires);
+void SyncEasySlipAngle(TireRecord& tires);
+void ApplyEasyGrip(TireRecord& tires);
+void ApplyEasySlipAngle(TireRecord& tires);
+
+// The effect of RefreshDerived on the records: the powers and torques from
+// the human powers, the two easy-edit copies, then front -> rear and rear ->
+// front. Returns the slider position it leaves.
+int RefreshDerived(Records records);
+
+} // namespace vantrel

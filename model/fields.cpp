@@ -1,0 +1,92 @@
+#include "model/fields.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace vantrel {
+namespace {
+
+constexpr bool fieldsFollowTheirIds() {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (static_cast<std::size_t>(kFields[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(fieldsFollowTheirIds(), "kFields is indexed by FieldId");
+
+constexpr bool typesMatchMembers() {
+    for (const FieldInfo& f : kFields) {
+        const bool isInt = std::holds_alternative<std::int32_t ChassisRecord::*>(f.ptr) ||
+                           std::holds_alternative<std::int32_t DrivetrainRecord::*>(f.ptr);
+        if (isInt != (f.type == ValueType::Int32)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(typesMatchMembers(), "a field's type is its member's type");
+
+constexpr std::size_t countStored() {
+    std::size_t n = 0;
+    for (const FieldInfo& f : kFields) {
+        n += f.stored ? 1 : 0;
+    }
+    return n;
+}
+static_assert(countStored() == kStoredFieldCount);
+
+template <class Member> struct RecordOf;
+template <class T, class Record> struct RecordOf<T Record::*> {
+    using type = Record;
+};
+
+// Calls fn with the field's member inside the records (const or not).
+template <class RecordsT, class Fn> decltype(auto) visitMember(RecordsT r, const FieldInfo& field, Fn fn) {
+    return std::visit(
+        [&r, &fn](auto member) -> decltype(auto) {
+            using Record = typename RecordOf<decltype(member)>::type;
+            if constexpr (std::is_same_v<Record, ChassisRecord>) {
+                return fn(r.chassis.*member);
+            } else if constexpr (std::is_same_v<Record, DrivetrainRecord>) {
+                return fn(r.drivetrain.*member);
+            } else {
+                return fn(r.tires.*member);
+            }
+        },
+        field.ptr);
+}
+
+} // namespace
+
+std::span<const FieldInfo> pageFields(Page page) {
+    const auto first = std::find_if(kFields.begin(), kFields.end(),
+                                    [page](const FieldInfo& f) { return f.page == page; });
+    const auto last =
+        std::find_if(first, kFields.end(), [page](const FieldInfo& f) { return f.page != page; });
+    return {first, last};
+}
+
+const PageInfo& pageInfo(Page page) {
+    return *std::find_if(kPages.begin(), kPages.end(),
+                         [page](const PageInfo& p) { return p.page == page; });
+}
+
+std::string_view fieldKey(const FieldInfo& field) { return field.member.substr(2); }
+
+ValueRef valueRef(Records r, const FieldInfo& field) {
+    return visitMember(r, field, [](auto& member) -> ValueRef { return &member; });
+}
+
+Value readValue(ConstRecords r, const FieldInfo& field) {
+    return visitMember(r, field, [](const auto& member) -> Value { return member; });
+}
+
+void writeValue(Records r, const FieldInfo& field, Value value) {
+    visitMember(r, field, [&value](auto& member) {
+        member = std::get<std::remove_reference_t<decltype(member)>>(value);
+    });
+}
+
+} // namespace vantrel

@@ -1,0 +1,65 @@
+// Physics files: one parameter set as 26 unaligned little-endian values with
+// no header. The writer always writes the full layout; the reader also takes
+// the two shorter layouts that lack the last one or two blocks.
+#pragma once
+
+#include "fileio/fileio.h"
+#include "model/fields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace vantrel {
+
+namespace physics_layout {
+using F = FieldId;
+// File order: the base block (14 fields), block A (8), block B (4).
+inline constexpr std::array<FieldId, kStoredFieldCount> kPhysicsFileFields{
+    F::downforceCoef, F::mass,          F::humanRacePower,     F::humanQualyPower,
+    F::mechanicalGrip, F::inertiaX,     F::inertiaY,           F::inertiaZ,
+    F::upshiftPenalty, F::frontTrack,   F::rearTrack,          F::downforceDragRatio,
+    F::brakingForce,   F::flywheelInertia,
+    F::finalDrive,     F::maxRpm,       F::frontLatGrip,       F::frontLongGrip,
+    F::frontSlipAngle, F::rearLatGrip,  F::rearLongGrip,       F::rearSlipAngle,
+    F::frontWeight,    F::rearWeight,   F::wheelbase,          F::cogHeight,
+};
+} // namespace physics_layout
+
+using physics_layout::kPhysicsFileFields;
+
+// The layouts a reader accepts: how many bytes, how many leading fields.
+struct PhysicsLayout {
+    qint64 bytes;
+    std::size_t fields;
+};
+
+inline constexpr std::array<PhysicsLayout, 4> kPhysicsLayouts{{
+    {0, 0},    // empty: nothing changes
+    {92, 14},  // base block only
+    {156, 22}, // base block and block A
+    {188, 26}, // complete; bytes past it are ignored
+}};
+
+inline constexpr qint64 kPhysicsFileSize = 188;
+
+// The number of leading fields a file of this length holds, or nothing for a
+// length that ends inside a field (a damaged file).
+std::optional<std::size_t> physicsFieldsPresent(qint64 length);
+
+// The 188 bytes of a complete physics file.
+QByteArray encodePhysicsFile(ConstRecords records);
+
+// Stores the fields that data holds into the records; the others keep their
+// values. A damaged length is refused (DamagedLength) and changes nothing.
+FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records records);
+
+// Writes the set to path, created or replaced only once complete.
+FileError SavePhysicsFile(ConstRecords records, const QString& path);
+
+// Reads path with read access only; on any failure nothing changes.
+FileError LoadPhysicsFile(Records records, const QString& path);
+
+} // namespace vantrel

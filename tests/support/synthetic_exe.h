@@ -1,0 +1,44 @@
+// A synthetic game executable for tests: pseudo-random filler bytes, with
+// values placed at chosen offsets. No real game file is used.
+#pragma once
+
+#include "model/parameters.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace vantrel::test {
+
+// Just long enough for the parameter map, plus some trailing bytes.
+inline constexpr qint64 kSyntheticExeSize = 1249676 + 4096;
+
+class SyntheticExe {
+public:
+    explicit SyntheticExe(qint64 size = kSyntheticExeSize, std::uint32_t seed = 1);
+
+    SyntheticExe& putInt32(qint64 offset, std::int32_t value);
+    SyntheticExe& putDouble(qint64 offset, double value);
+    // Every mapped value, written at the literal offsets of the game's
+    // layout (weights on the file's scale of 25); the three write-only
+    // copies are left as filler.
+    SyntheticExe& putStoredValues(ConstRecords records);
+
+    const QByteArray& bytes() const { return m_bytes; }
+    // Writes the image to path; false when that fails.
+    bool writeTo(const QString& path) const;
+
+private:
+    QByteArray m_bytes;
+};
+
+std::int32_t int32At(const QByteArray& image, qint64 offset);
+double doubleAt(const QByteArray& image, qint64 offset);
+QByteArray readAll(const QString& path);
+bool writeAll(const QString& path, const QByteArray& data);
+
+// The factory set with the derived values computed.
+ParameterSet factorySet();
+
+} // namespace vantrel::test
