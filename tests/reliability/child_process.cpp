@@ -1,0 +1,150 @@
+#include "child_process.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vantrel::test {
+namespace {
+
+// Exit codes of a child that could not run its action.
+constexpr int kSetupFailed = 120;
+constexpr int kReportFailed = 121;
+
+bool writeAllBytes(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string readAllBytes(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool imposeLimits(const ChildOptions& options) {
+    if (options.fileSizeLimit) {
+        // Ignored, SIGXFSZ would kill the child; the write then fails with
+        // EFBIG as on a full disk.
+        const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                           static_cast<rlim_t>(*options.fileSizeLimit)};
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return false;
+        }
+    }
+    if (options.asActingUser) {
+        const ActingUser user = actingUser();
+        if (user.dropsRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
+             ::setresuid(user.uid, user.uid, user.uid) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// kind, a NUL, the message, a NUL, the problem.
+std::string encode(const ChildOutcome& outcome) {
+    return std::to_string(static_cast<int>(outcome.kind)) + '\0' + outcome.message + '\0' +
+           outcome.problem;
+}
+
+ChildOutcome decode(const std::string& report) {
+    const std::size_t first = report.find('\0');
+    const std::size_t second = report.find('\0', first + 1);
+    if (first == std::string::npos || second == std::string::npos) {
+        return {FileErrorKind::None, {}, "the child sent no complete report"};
+    }
+    return {static_cast<FileErrorKind>(std::stoi(report.substr(0, first))),
+            report.substr(first + 1, second - first - 1), report.substr(second + 1)};
+}
+
+[[noreturn]] void runChild(int reportFd, const ChildOptions& options,
+                           const std::function<ChildOutcome()>& action) {
+    if (!imposeLimits(options)) {
+        ::_exit(kSetupFailed);
+    }
+    const bool reported = writeAllBytes(reportFd, encode(action()));
+    ::_exit(reported ? 0 : kReportFailed);
+}
+
+} // namespace
+
+ActingUser actingUser() {
+    if (::geteuid() != 0) {
+        return {::geteuid(), ::getegid(), false};
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const group* nogroup = ::getgrnam("nogroup");
+    const gid_t gid =
+        nogroup != nullptr ? nogroup->gr_gid : (nobody != nullptr ? nobody->pw_gid : 65534);
+    return {uid, gid, true};
+}
+
+ChildOutcome outcomeOf(const FileError& error, std::string problem) {
+    return {error.kind, error.message().toStdString(), std::move(problem)};
+}
+
+ChildOutcome runInChild(const ChildOptions& options, const std::function<ChildOutcome()>& action) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {FileErrorKind::None, {}, std::string("pipe: ") + std::strerror(errno)};
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {FileErrorKind::None, {}, std::string("fork: ") + std::strerror(errno)};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        runChild(fds[1], options, action);
+    }
+    ::close(fds[1]);
+    const std::string report = readAllBytes(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        return {FileErrorKind::None,
+                {},
+                "the child died of signal " + std::to_string(WTERMSIG(status))};
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return {FileErrorKind::None,
+                {},
+                code == kSetupFailed ? "the child could not impose its limits or change user"
+                                     : "the child exited with " + std::to_string(code)};
+    }
+    return decode(report);
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,44 @@
+// Runs a file operation in a forked child process, where a file-size limit
+// or an unprivileged user can be imposed without touching the test process.
+#pragma once
+
+#include "fileio/fileio.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vantrel::test {
+
+// The user whose lack of permission the permission cases rely on: nobody
+// when the tests run as root (root ignores permissions), otherwise the
+// user running them.
+struct ActingUser {
+    uid_t uid;
+    gid_t gid;
+    bool dropsRoot; // the child leaves root for this user before it acts
+};
+
+ActingUser actingUser();
+
+struct ChildOptions {
+    bool asActingUser = false;
+    std::optional<long> fileSizeLimit; // bytes; writes beyond it fail with EFBIG
+};
+
+// What the child's operation reports, and anything it found wrong besides.
+struct ChildOutcome {
+    FileErrorKind kind = FileErrorKind::None;
+    std::string message;
+    std::string problem; // empty when the child saw nothing wrong
+};
+
+// The report that the child process sends back, or a description of how the
+// child failed to report (crash, setup failure) in problem.
+ChildOutcome runInChild(const ChildOptions& options, const std::function<ChildOutcome()>& action);
+
+ChildOutcome outcomeOf(const FileError& error, std::string problem = {});
+
+} // namespace vantrel::test

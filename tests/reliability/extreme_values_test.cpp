@@ -1,0 +1,188 @@
+// Physics files and executables holding NaN (with payloads), infinities,
+// denormals, the int32 extremes and values far outside the ranges: every
+// value is taken and written back bit for bit, the derived values are
+// computed without undefined behaviour, and what cannot be read back from
+// its shown text is refused, never turned into another number.
+#include "fileio/bytes.h"
+#include "gamefile/exemap.h"
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
+#include "model/fields.h"
+#include "model/textform.h"
+#include "physfile/physfile.h"
+#include "scratch_dir.h"
+#include "support/synthetic_exe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace vantrel::test {
+namespace {
+
+using DoubleLimits = std::numeric_limits<double>;
+using Int32Limits = std::numeric_limits<std::int32_t>;
+
+const double kEdgeDoubles[] = {
+    std::bit_cast<double>(0x7FF8000000000123ull), // quiet NaN with a payload
+    std::bit_cast<double>(0x7FF0000000000001ull), // signalling NaN
+    std::bit_cast<double>(0xFFF8000000000000ull), // negative NaN
+    DoubleLimits::infinity(),
+    -DoubleLimits::infinity(),
+    DoubleLimits::denorm_min(),
+    -DoubleLimits::denorm_min(),
+    std::bit_cast<double>(0x000FFFFFFFFFFFFFull), // largest denormal
+    -0.0,
+    DoubleLimits::max(),
+    DoubleLimits::lowest(),
+    1e300,  // far above every range
+    -1e300, // far below every range
+};
+
+const std::int32_t kEdgeInt32s[] = {Int32Limits::min(), Int32Limits::max(), -1, 65536};
+
+// A set whose every field holds an edge value; the offset picks which one
+// goes where, so that each field meets several of them across the sets.
+ParameterSet edgeSet(std::size_t offset) {
+    ParameterSet set;
+    std::size_t next = offset;
+    for (const FieldInfo& field : kFields) {
+        if (field.type == ValueType::Int32) {
+            writeValue(set.records(), field, kEdgeInt32s[next % std::size(kEdgeInt32s)]);
+        } else {
+            writeValue(set.records(), field, kEdgeDoubles[next % std::size(kEdgeDoubles)]);
+        }
+        ++next;
+    }
+    return set;
+}
+
+// As many sets as it takes for every field to meet every edge value.
+constexpr std::size_t kEdgeSetCount = std::size(kEdgeDoubles);
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+TEST(ExtremeValues, PhysicsFileKeepsEveryBitThroughSaveAndLoad) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("edges.qvp"));
+    for (std::size_t s = 0; s < kEdgeSetCount; ++s) {
+        SCOPED_TRACE(testing::Message() << "edge set " << s);
+        const ParameterSet saved = edgeSet(s);
+        ASSERT_TRUE(SavePhysicsFile(saved.records(), path).ok());
+        ParameterSet loaded = edgeSet(s + 1);
+        ASSERT_TRUE(LoadPhysicsFile(loaded.records(), path).ok());
+        // The encoding is the 26 stored values' own bits, NaN payloads included.
+        EXPECT_EQ(readAll(path), encodePhysicsFile(saved.records()));
+        EXPECT_EQ(encodePhysicsFile(loaded.records()), readAll(path));
+    }
+}
+
+TEST(ExtremeValues, ExecutableKeepsEveryUnconvertedBitThroughImportAndUpdate) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("gp3.exe"));
+    for (std::size_t s = 0; s < kEdgeSetCount; ++s) {
+        SCOPED_TRACE(testing::Message() << "edge set " << s);
+        QByteArray image = SyntheticExe().bytes();
+        patchImage(image, edgeSet(s).records());
+        ASSERT_TRUE(writeAll(path, image));
+
+        ParameterSet imported = factorySet();
+        ASSERT_TRUE(ImportFromExe(path, imported.records()).ok());
+        const int slider = RefreshDerived(imported.records());
+        EXPECT_GE(slider, kWeightSliderMin);
+        EXPECT_LE(slider, kWeightSliderMax);
+        ASSERT_TRUE(UpdateExe(path, imported.records()).ok());
+
+        const QByteArray updated = readAll(path);
+        ASSERT_EQ(updated.size(), image.size());
+        for (const ExeMapEntry& entry : kExeMap) {
+            if (entry.importPosition != 0 && entry.conversion == ExeConversion::None) {
+                EXPECT_EQ(updated.mid(entry.offset, entry.width),
+                          image.mid(entry.offset, entry.width))
+                    << fieldInfo(entry.field).member << " at " << entry.offset;
+            }
+        }
+    }
+}
+
+qint64 exeOffsetOf(FieldId field) {
+    return std::find_if(kExeMap.begin(), kExeMap.end(),
+                        [field](const ExeMapEntry& e) { return e.field == field; })
+        ->offset;
+}
+
+// The weights pass through the scale of 25: a NaN stays a NaN, an infinity
+// an infinity, and a file value too large for percent becomes an infinity,
+// as the arithmetic gives.
+TEST(ExtremeValues, WeightScaleFollowsTheArithmetic) {
+    struct Case {
+        double file;
+        double percent;
+    };
+    const Case cases[] = {
+        {kEdgeDoubles[0], DoubleLimits::quiet_NaN()},
+        {DoubleLimits::infinity(), DoubleLimits::infinity()},
+        {-DoubleLimits::infinity(), -DoubleLimits::infinity()},
+        {DoubleLimits::max(), DoubleLimits::infinity()},
+        {DoubleLimits::denorm_min(), DoubleLimits::denorm_min() / 25 * 100},
+        {1e300, 1e300 / 25 * 100},
+    };
+    for (const Case& c : cases) {
+        const QByteArray image =
+            SyntheticExe().putDouble(exeOffsetOf(FieldId::frontWeight), c.file).bytes();
+        ParameterSet imported;
+        ASSERT_TRUE(importFromImage(image, QStringLiteral("gp3.exe"), imported.records()).ok());
+        const double percent = imported.chassis.m_frontWeight;
+        EXPECT_TRUE(std::isnan(c.percent) ? std::isnan(percent) : sameBits(percent, c.percent))
+            << c.file;
+    }
+}
+
+// What the pages show of each value, and what they take back from it.
+TEST(ExtremeValues, ShownTextOfNonFiniteValuesIsRefusedOnReadBack) {
+    for (double value : kEdgeDoubles) {
+        const std::string shown = formatDouble(value);
+        SCOPED_TRACE(shown);
+        EXPECT_FALSE(shown.empty());
+        const std::optional<double> back = parseDouble(shown);
+        if (!std::isfinite(value)) {
+            EXPECT_EQ(back, std::nullopt);
+        } else if (value != DoubleLimits::max() && value != DoubleLimits::lowest()) {
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(formatDouble(*back), shown);
+        }
+    }
+    for (std::int32_t value : kEdgeInt32s) {
+        EXPECT_EQ(parseInt32(formatInt32(value)), value);
+    }
+}
+
+// Every derived computation on the edge sets: no undefined behaviour (the
+// sanitizer build checks it), the torques truncated from finite values, and
+// the slider inside its range.
+TEST(ExtremeValues, DerivedValuesAreComputedForEveryEdgeSet) {
+    for (std::size_t s = 0; s < kEdgeSetCount; ++s) {
+        SCOPED_TRACE(testing::Message() << "edge set " << s);
+        ParameterSet set = edgeSet(s);
+        RecalcFromActualPower(set.drivetrain);
+        OptimizeFinalDrive(set.drivetrain);
+        ApplyEasyGrip(set.tires);
+        ApplyEasySlipAngle(set.tires);
+        ApplySliderWeight(set.chassis, kWeightSliderMax);
+        const int slider = RefreshDerived(set.records());
+        EXPECT_GE(slider, kWeightSliderMin);
+        EXPECT_LE(slider, kWeightSliderMax);
+        EXPECT_EQ(set.drivetrain.m_maxRaceTorque,
+                  torqueOfHumanPower(set.drivetrain.m_humanRacePower));
+    }
+}
+
+} // namespace
+} // namespace vantrel::test

@@ -1,0 +1,193 @@
+// Each run fails exactly the Nth file operation, for every N that the
+// operation has (in the way SQLite tests its I/O), and checks that nothing
+// was lost: the error is reported, the file on disk is byte for byte what it
+// was, no temporary file is left beside it, and a failed import or load has
+// changed no parameter.
+#include "case_name.h"
+#include "scratch_dir.h"
+
+#include "fileio/fileio.h"
+#include "gamefile/gameexe.h"
+#include "physfile/physfile.h"
+#include "support/synthetic_exe.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vantrel::test {
+namespace {
+
+// Counts the operations and fails the one numbered failAt (from 1); 0
+// fails none.
+class NthOperationFault : public FaultInjector {
+public:
+    explicit NthOperationFault(int failAt)
+        : m_failAt(failAt) {
+        setFaultInjector(this);
+    }
+    ~NthOperationFault() override { setFaultInjector(nullptr); }
+    NthOperationFault(const NthOperationFault&) = delete;
+    NthOperationFault& operator=(const NthOperationFault&) = delete;
+
+    bool shouldFail(FileOp op, const QString&) override {
+        m_ops.push_back(op);
+        return static_cast<int>(m_ops.size()) == m_failAt;
+    }
+    const std::vector<FileOp>& ops() const { return m_ops; }
+
+private:
+    int m_failAt;
+    std::vector<FileOp> m_ops;
+};
+
+const char* opName(FileOp op) {
+    switch (op) {
+    case FileOp::Open:
+        return "open";
+    case FileOp::Read:
+        return "read";
+    case FileOp::Write:
+        return "write";
+    case FileOp::Flush:
+        return "flush";
+    case FileOp::Rename:
+        return "rename";
+    }
+    return "?";
+}
+
+// A set that differs from the factory set in stored and derived values, so
+// that any change a failed run makes shows.
+ParameterSet editedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 612.5;
+    set.chassis.m_frontWeight = 47.25;
+    set.drivetrain.m_maxRpm = 17250;
+    set.drivetrain.m_actualRacePower = 831;
+    set.tires.m_rearSlipAngle = -4.5;
+    return set;
+}
+
+struct Scenario {
+    const char* name;
+    const char* fileName;
+    std::optional<QByteArray> existing; // the file before the run; none: no file
+    std::vector<FileOp> expectedOps;    // of a clean run
+    std::function<FileError(const QString& path, ParameterSet& records)> run;
+};
+
+// Names the case in gtest's failure reports.
+void PrintTo(const Scenario& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Scenario> scenarios() {
+    const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();
+    const QByteArray physics = encodePhysicsFile(factorySet().records());
+    using enum FileOp;
+    return {
+        {"ImportFromExe",
+         "gp3.exe",
+         exe,
+         {Open, Read},
+         [](const QString& path, ParameterSet& set) { return ImportFromExe(path, set.records()); }},
+        {"UpdateExe",
+         "gp3.exe",
+         exe,
+         {Open, Read, Open, Open, Write, Flush, Rename},
+         [](const QString& path, ParameterSet& set) { return UpdateExe(path, set.records()); }},
+        {"LoadPhysicsFile",
+         "car.qvp",
+         physics,
+         {Open, Read},
+         [](const QString& path, ParameterSet& set) {
+             return LoadPhysicsFile(set.records(), path);
+         }},
+        {"SavePhysicsFile over a file",
+         "car.qvp",
+         physics,
+         {Open, Open, Write, Flush, Rename},
+         [](const QString& path, ParameterSet& set) {
+             return SavePhysicsFile(set.records(), path);
+         }},
+        {"SavePhysicsFile to a new file",
+         "car.qvp",
+         std::nullopt,
+         {Open, Write, Flush, Rename},
+         [](const QString& path, ParameterSet& set) {
+             return SavePhysicsFile(set.records(), path);
+         }},
+    };
+}
+
+struct RunResult {
+    FileError error;
+    std::vector<FileOp> ops;
+    std::optional<QByteArray> fileAfter;
+    QStringList entriesAfter;
+    ParameterSet recordsAfter;
+};
+
+RunResult runOnce(const Scenario& scenario, int failAt) {
+    ScratchDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
+    if (scenario.existing) {
+        EXPECT_TRUE(writeAll(path, *scenario.existing));
+    }
+    RunResult run{{}, {}, {}, {}, editedSet()};
+    {
+        NthOperationFault fault(failAt);
+        run.error = scenario.run(path, run.recordsAfter);
+        run.ops = fault.ops();
+    }
+    if (QFile::exists(path)) {
+        run.fileAfter = readAll(path);
+    }
+    run.entriesAfter = dir.entries();
+    return run;
+}
+
+class EveryOperationFails : public testing::TestWithParam<Scenario> {};
+
+TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething) {
+    const Scenario& scenario = GetParam();
+    const RunResult clean = runOnce(scenario, 0);
+    ASSERT_TRUE(clean.error.ok()) << clean.error.message().toStdString();
+    EXPECT_EQ(clean.ops, scenario.expectedOps);
+    // Without a fault the run does change the file or the records, so the
+    // checks below would see a failed run that changed them.
+    const bool fileChanged = clean.fileAfter != scenario.existing;
+    const bool recordsChanged =
+        !firstDifference(clean.recordsAfter.records(), editedSet().records()).empty();
+    EXPECT_TRUE(fileChanged || recordsChanged);
+}
+
+TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
+    const Scenario& scenario = GetParam();
+    const QStringList entriesBefore =
+        scenario.existing ? QStringList{QString::fromLatin1(scenario.fileName)} : QStringList{};
+    const std::vector<FileOp> cleanOps = runOnce(scenario, 0).ops;
+    const std::size_t count = cleanOps.size();
+    ASSERT_GT(count, 0u);
+    for (std::size_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "operation " << n << " of " << count << " ("
+                                        << opName(cleanOps[n - 1]) << ") fails");
+        const RunResult run = runOnce(scenario, static_cast<int>(n));
+        EXPECT_FALSE(run.error.ok());
+        EXPECT_FALSE(run.error.reason.isEmpty());
+        EXPECT_EQ(run.ops.size(), n) << "the run goes on after the failure";
+        EXPECT_EQ(run.fileAfter, scenario.existing) << "the file changed";
+        EXPECT_EQ(run.entriesAfter, entriesBefore) << "files were left beside it";
+        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOperations, EveryOperationFails, testing::ValuesIn(scenarios()),
+                         CaseName());
+
+} // namespace
+} // namespace vantrel::test
