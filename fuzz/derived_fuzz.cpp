@@ -11,7 +11,7 @@
 namespace {
 
 using namespace vantrel;
-using fuzz::Int32Limits;
+using test::Int32Limits;
 
 // Truncation toward zero, saturated at the int32 bounds; NaN gives 0.
 void checkTruncation(double value) {

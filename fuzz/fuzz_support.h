@@ -1,12 +1,12 @@
 // Shared by the fuzz targets: a check that stops the run, and typed values
-// drawn from a fuzzer's bytes. A value is either one of the
-// extremes that break arithmetic (NaN, infinities, denormals, the int32
-// bounds and their neighbours) or raw bits, so that mutations reach the
+// drawn from a fuzzer's bytes. A value is either one of the edge values
+// (reliability/edge_values.h) or raw bits, so that mutations reach the
 // edges at once instead of by chance.
 #pragma once
 
 #include "model/fields.h"
 #include "model/parameters.h"
+#include "reliability/edge_values.h"
 
 #include <QByteArray>
 
@@ -30,33 +30,8 @@ namespace vantrel::fuzz {
     ((condition) ? static_cast<void>(0)                                                            \
                  : ::vantrel::fuzz::checkFailed(#condition, __FILE__, __LINE__))
 
-using DoubleLimits = std::numeric_limits<double>;
-using Int32Limits = std::numeric_limits<std::int32_t>;
-
-inline constexpr std::array<double, 18> kEdgeDoubles{
-    DoubleLimits::quiet_NaN(),
-    -DoubleLimits::quiet_NaN(),
-    DoubleLimits::signaling_NaN(),
-    DoubleLimits::infinity(),
-    -DoubleLimits::infinity(),
-    0.0,
-    -0.0,
-    DoubleLimits::denorm_min(),
-    -DoubleLimits::denorm_min(),
-    DoubleLimits::min(),
-    DoubleLimits::max(),
-    DoubleLimits::lowest(),
-    2147483648.0,  // 2^31: the first double above the int32 range
-    2147483647.5,  // truncates to the int32 maximum
-    -2147483649.0, // the first double below the int32 range
-    -2147483648.5, // truncates to the int32 minimum
-    1e300,
-    -1e-300,
-};
-
-inline constexpr std::array<std::int32_t, 6> kEdgeInt32s{
-    Int32Limits::min(), Int32Limits::min() + 1, -1, 0, Int32Limits::max() - 1, Int32Limits::max(),
-};
+using test::kEdgeDoubles;
+using test::kEdgeInt32s;
 
 class FuzzInput {
 public:

@@ -48,21 +48,6 @@ QByteArray rawValue(Value value) {
     return bits.first(std::holds_alternative<std::int32_t>(value) ? 4 : 8);
 }
 
-// A set whose every stored field holds an edge value, cycling through them.
-ParameterSet edgeSet() {
-    ParameterSet set;
-    std::size_t next = 0;
-    for (const FieldInfo& field : kFields) {
-        if (field.type == ValueType::Int32) {
-            writeValue(set.records(), field, fuzz::kEdgeInt32s[next % fuzz::kEdgeInt32s.size()]);
-        } else {
-            writeValue(set.records(), field, fuzz::kEdgeDoubles[next % fuzz::kEdgeDoubles.size()]);
-        }
-        ++next;
-    }
-    return set;
-}
-
 std::vector<std::pair<std::string, QByteArray>> physfileSeeds() {
     const QByteArray factory = encodePhysicsFile(test::factorySet().records());
     std::vector<std::pair<std::string, QByteArray>> seeds;
@@ -71,7 +56,7 @@ std::vector<std::pair<std::string, QByteArray>> physfileSeeds() {
     }
     seeds.emplace_back("longer", factory + QByteArray(16, '\x7f'));
     seeds.emplace_back("ends-inside-a-value", factory.first(100));
-    seeds.emplace_back("edge-values", encodePhysicsFile(edgeSet().records()));
+    seeds.emplace_back("edge-values", encodePhysicsFile(test::edgeSet(0).records()));
     return seeds;
 }
 
@@ -94,7 +79,7 @@ std::vector<std::pair<std::string, QByteArray>> exeimageSeeds() {
         {"ends-at-map", mappedSeed(64, factory.records()).bytes()},
         {"one-byte-short", mappedSeed(63, factory.records()).bytes()},
         {"longer", mappedSeed(127, factory.records()).bytes()},
-        {"edge-values", mappedSeed(64, edgeSet().records()).bytes()},
+        {"edge-values", mappedSeed(64, test::edgeSet(0).records()).bytes()},
     };
 }
 
@@ -132,8 +117,8 @@ std::vector<std::pair<std::string, QByteArray>> derivedSeeds() {
     }
     typical.byte(54);
     SeedWriter edges;
-    for (std::uint8_t tag = 0; tag < fuzz::kEdgeDoubles.size() * 3; ++tag) {
-        edges.byte(tag % fuzz::kEdgeDoubles.size());
+    for (std::uint8_t tag = 0; tag < test::kEdgeDoubles.size() * 3; ++tag) {
+        edges.byte(tag % test::kEdgeDoubles.size());
     }
     return {{"factory", typical.bytes()}, {"edges", edges.bytes()}};
 }

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace vantrel;
-using fuzz::Int32Limits;
+using test::Int32Limits;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");

@@ -3,6 +3,7 @@
 // value is taken and written back bit for bit, the derived values are
 // computed without undefined behaviour, and what cannot be read back from
 // its shown text is refused, never turned into another number.
+#include "edge_values.h"
 #include "fileio/bytes.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
@@ -23,45 +24,8 @@
 namespace vantrel::test {
 namespace {
 
-using DoubleLimits = std::numeric_limits<double>;
-using Int32Limits = std::numeric_limits<std::int32_t>;
-
-const double kEdgeDoubles[] = {
-    std::bit_cast<double>(0x7FF8000000000123ull), // quiet NaN with a payload
-    std::bit_cast<double>(0x7FF0000000000001ull), // signalling NaN
-    std::bit_cast<double>(0xFFF8000000000000ull), // negative NaN
-    DoubleLimits::infinity(),
-    -DoubleLimits::infinity(),
-    DoubleLimits::denorm_min(),
-    -DoubleLimits::denorm_min(),
-    std::bit_cast<double>(0x000FFFFFFFFFFFFFull), // largest denormal
-    -0.0,
-    DoubleLimits::max(),
-    DoubleLimits::lowest(),
-    1e300,  // far above every range
-    -1e300, // far below every range
-};
-
-const std::int32_t kEdgeInt32s[] = {Int32Limits::min(), Int32Limits::max(), -1, 65536};
-
-// A set whose every field holds an edge value; the offset picks which one
-// goes where, so that each field meets several of them across the sets.
-ParameterSet edgeSet(std::size_t offset) {
-    ParameterSet set;
-    std::size_t next = offset;
-    for (const FieldInfo& field : kFields) {
-        if (field.type == ValueType::Int32) {
-            writeValue(set.records(), field, kEdgeInt32s[next % std::size(kEdgeInt32s)]);
-        } else {
-            writeValue(set.records(), field, kEdgeDoubles[next % std::size(kEdgeDoubles)]);
-        }
-        ++next;
-    }
-    return set;
-}
-
-// As many sets as it takes for every field to meet every edge value.
-constexpr std::size_t kEdgeSetCount = std::size(kEdgeDoubles);
+// As many sets as it takes for every double field to meet every edge value.
+constexpr std::size_t kEdgeSetCount = kEdgeDoubles.size();
 
 bool sameBits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
