@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace vantrel {
 namespace {
 
@@ -15,6 +18,13 @@ bool injectedFault(FileOp op, const QString& path) {
 }
 
 const QString kInjected = QStringLiteral("simulated I/O error");
+
+// Qt gives no reason for a short write or a failed flush ("Unknown error"),
+// which is how a full disk or a file-size limit shows; errno of the failing
+// call still holds it.
+QString writeFailureReason(const QFileDevice& file) {
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+}
 
 // Opening for reading and writing proves write access without changing the
 // file; the file itself is never written through this handle.
@@ -105,13 +115,15 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
     if (injectedFault(FileOp::Write, path)) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), kInjected);
     }
+    errno = 0;
     if (file.write(data) != data.size()) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"),
-                      file.errorString());
+                      writeFailureReason(file));
     }
     const bool flushFault = injectedFault(FileOp::Flush, path);
+    errno = 0;
     if (flushFault || !file.flush()) {
-        const QString why = flushFault ? kInjected : file.errorString();
+        const QString why = flushFault ? kInjected : writeFailureReason(file);
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), why);
     }
     if (injectedFault(FileOp::Rename, path)) {

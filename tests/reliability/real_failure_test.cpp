@@ -19,6 +19,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
 
 namespace vantrel::test {
@@ -72,6 +75,8 @@ TEST_P(WriteBeyondFileSizeLimit, FailsAndLeavesTheFileAsItWas) {
         runInChild({.fileSizeLimit = c.limit}, [&] { return outcomeOf(c.write(path)); });
     ASSERT_EQ(outcome.problem, "");
     EXPECT_EQ(outcome.kind, FileErrorKind::WriteFailed) << outcome.message;
+    // The report names the cause, which Qt leaves out of a short write.
+    EXPECT_NE(outcome.message.find(std::strerror(EFBIG)), std::string::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("nothing was written"), std::string::npos) << outcome.message;
     EXPECT_EQ(readAll(path), c.existing);
     EXPECT_EQ(dir.entries(), QStringList{c.fileName});
