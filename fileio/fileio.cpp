@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +27,16 @@ const QString kInjected = QStringLiteral("simulated I/O error");
 // call still holds it.
 QString writeFailureReason(const QFileDevice& file) {
     return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+}
+
+// The replacement takes the owner and group of the file it replaces, so that
+// root (sudo) updating a user's file does not hand it to root. Only root may
+// give a file away; any other user owns the replacement, as with every file
+// they write.
+bool takeOwnerOf(const QString& path, const QSaveFile& replacement) {
+    struct stat target {};
+    return ::stat(QFile::encodeName(path).constData(), &target) == 0 &&
+           ::fchown(replacement.handle(), target.st_uid, target.st_gid) == 0;
 }
 
 // Opening for reading and writing proves write access without changing the
@@ -111,6 +124,9 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
         const QString why = openFault ? kInjected : file.errorString();
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), why);
+    }
+    if (exists) {
+        takeOwnerOf(path, file);
     }
     if (injectedFault(FileOp::Write, path)) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), kInjected);

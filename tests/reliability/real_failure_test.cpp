@@ -100,6 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     CaseName());
 
+// Root (sudo) replacing a user's file keeps it the user's: owner, group and
+// mode are those of the file it replaced.
+TEST(ReplacingAFile, KeepsItsOwnerGroupAndMode) {
+    if (!actingUser().dropsRoot) {
+        GTEST_SKIP() << "only root can own a file of another user's";
+    }
+    const struct {
+        QString fileName;
+        QByteArray existing;
+        std::function<FileError(const QString& path)> write;
+    } cases[] = {
+        {kExeName, syntheticExe(),
+         [](const QString& path) { return UpdateExe(path, editedSet().records()); }},
+        {kPhysicsName, encodePhysicsFile(factorySet().records()),
+         [](const QString& path) { return SavePhysicsFile(editedSet().records(), path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        ScratchDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(c.fileName);
+        ASSERT_TRUE(writeAll(path, c.existing));
+        ASSERT_TRUE(dir.handOver(path, 0640));
+        ASSERT_TRUE(c.write(path).ok());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, actingUser().uid);
+        EXPECT_EQ(info.st_gid, actingUser().gid);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_NE(readAll(path), c.existing);
+    }
+}
+
 // gp3.exe changed between the import and the update. The update runs as the
 // acting user, so that a read-only file is read-only for it.
 
