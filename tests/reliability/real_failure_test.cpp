@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,24 @@ TEST(ReplacingAFile, KeepsItsOwnerGroupAndMode) {
         EXPECT_EQ(info.st_mode & 07777, 0640u);
         EXPECT_NE(readAll(path), c.existing);
     }
+}
+
+// A gp3.exe that is a symbolic link: the update goes to the file it points
+// to, and the link stays a link.
+TEST(ReplacingAFile, ThroughASymbolicLinkWritesItsTarget) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("game.bin"));
+    const QString link = dir.filePath(kExeName);
+    ASSERT_TRUE(writeAll(target, syntheticExe()));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    ASSERT_TRUE(UpdateExe(link, editedSet().records()).ok());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    ParameterSet updated;
+    ASSERT_TRUE(ImportFromExe(target, updated.records()).ok());
+    EXPECT_EQ(updated.chassis.m_mass, editedSet().chassis.m_mass);
+    EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game.bin"), kExeName}));
 }
 
 // gp3.exe changed between the import and the update. The update runs as the
