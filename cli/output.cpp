@@ -1,0 +1,49 @@
+#include "cli/output.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace vantrel::cli {
+namespace {
+
+const QString kProgram = QStringLiteral("vantrel-cli");
+
+void writeLine(std::FILE* stream, const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+int reportRefusal(const QString& message) {
+    std::fflush(stdout);
+    writeLine(stderr, kProgram + QStringLiteral(": ") + message);
+    return kExitRefused;
+}
+
+} // namespace
+
+void printLine(const std::string& line) {
+    printLine(QString::fromStdString(line));
+}
+
+void printLine(const QString& line) {
+    writeLine(stdout, line);
+}
+
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+int refuse(const QString& path, const QString& reason) {
+    return reportRefusal(QStringLiteral("%1: %2").arg(shownPath(path), reason));
+}
+
+int refuse(const FileError& error) {
+    return reportRefusal(error.message());
+}
+
+int usageError(const QString& message) {
+    return reportRefusal(message);
+}
+
+} // namespace vantrel::cli
