@@ -183,8 +183,11 @@ int runCommand(const Command& command, const QStringList& arguments) {
     }
     const QString about = kProgram + QLatin1Char(' ') + command.name;
     if (!parser.parse(QStringList{about} + arguments)) {
-        return usageError(
-            QStringLiteral("%1: %2 %3").arg(command.name, parser.errorText(), seeHelp(about)));
+        QString problem = parser.errorText();
+        if (problem.endsWith(QLatin1Char('.'))) {
+            problem.chop(1);
+        }
+        return usageError(QStringLiteral("%1: %2 %3").arg(command.name, problem, seeHelp(about)));
     }
     if (parser.isSet(help)) {
         printLine(commandHelp(command).trimmed());
