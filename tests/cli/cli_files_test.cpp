@@ -46,6 +46,10 @@ struct ExportCase {
     std::function<void(const ParameterSet& exported)> check;
 };
 
+void PrintTo(const ExportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ExportTest : public CliTest, public ::testing::WithParamInterface<ExportCase> {};
 
 TEST_P(ExportTest, WritesWhatTheEditorSavesAfterItsImport) {
@@ -117,6 +121,10 @@ struct ApplyCase {
     qint64 inBytes;
     QStringList changes; // the lines apply prints
 };
+
+void PrintTo(const ApplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ApplyTest : public CliTest, public ::testing::WithParamInterface<ApplyCase> {};
 
@@ -227,6 +235,10 @@ struct RefusalCase {
     std::vector<QString> reason; // parts of the message, in this order
     bool needsPermissionBits = false;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {};
 

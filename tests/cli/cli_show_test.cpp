@@ -76,6 +76,10 @@ struct JsonCase {
     std::size_t derivedShown; // how many of the derived values have all their inputs
 };
 
+void PrintTo(const JsonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ShowJsonTest : public CliTest, public ::testing::WithParamInterface<JsonCase> {};
 
 TEST_P(ShowJsonTest, ReadsBackBitForBit) {
@@ -188,6 +192,10 @@ struct DiffCase {
     int exitCode;
     QStringList lines;
 };
+
+void PrintTo(const DiffCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DiffTest : public CliTest, public ::testing::WithParamInterface<DiffCase> {};
 

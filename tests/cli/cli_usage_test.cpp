@@ -11,6 +11,10 @@ struct UsageCase {
     QString expected; // in stdout on success, in the single stderr line otherwise
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageTest, AnswersOnTheRightStream) {
