@@ -28,14 +28,25 @@ struct Command {
     std::function<int(const QStringList& operands, bool json)> run;
 };
 
+QString fieldLine(const FieldInfo& field) {
+    QString line =
+        QStringLiteral("  %1: %2, %3")
+            .arg(QString::fromUtf8(fieldKey(field)), QString::fromStdString(displayName(field)),
+                 QString::fromUtf8(pageInfo(field.page).title));
+    if (field.range) {
+        line += QStringLiteral("; %1").arg(QString::fromStdString(rangeText(*field.range)));
+    }
+    return line + QLatin1Char('\n');
+}
+
 QString fieldList() {
-    QString list = QStringLiteral("Fields (key: label, page):\n");
+    QString list = QStringLiteral("Fields (key: label, page; the range the editor accepts):\n");
     for (FieldId id : kPhysicsFileFields) {
-        const FieldInfo& field = fieldInfo(id);
-        list +=
-            QStringLiteral("  %1: %2, %3\n")
-                .arg(QString::fromUtf8(fieldKey(field)), QString::fromStdString(displayName(field)),
-                     QString::fromUtf8(pageInfo(field.page).title));
+        list += fieldLine(fieldInfo(id));
+    }
+    list += QStringLiteral("Derived values (in \"derived\" with --json):\n");
+    for (const DerivedInputs& derived : kDerivedInputs) {
+        list += fieldLine(fieldInfo(derived.derived));
     }
     return list;
 }
@@ -92,14 +103,15 @@ const std::array<Command, 5>& commands() {
          QStringLiteral("write a physics file's values into the executable"),
          QStringLiteral(
              "Writes the values of IN.qvp into GP3EXE as the editor does when it has\n"
-             "read GP3EXE, loaded IN.qvp and updated gp3.exe, byte for byte: values that\n"
+             "read GP3EXE, loaded IN.qvp and run \"Update gp3.exe\", byte for byte: values that\n"
              "an older, shorter IN.qvp lacks keep those of GP3EXE; the weight rule\n"
              "applies (rear weight := 100 - front weight, then front := 100 - rear); the\n"
-             "26 values, a second copy of the mass and two rev limits scaled from Max\n"
+             "26 values, a second copy of the mass and two rev values scaled from Max\n"
              "RPM are written, and no other byte changes.\n\n"
              "Like the editor, apply refuses a set in which a value lies outside the\n"
-             "range the editor accepts, or is not a finite number; it names the first\n"
-             "such value (page by page, derived values included) and writes nothing.\n\n"
+             "range the editor accepts (see show --help), or is not a finite number; it\n"
+             "names the first such value (page by page, derived values included) and\n"
+             "writes nothing.\n\n"
              "Prints one line for each stored value that changes in GP3EXE:\n"
              "  key: old -> new\n"),
          false,
