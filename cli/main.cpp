@@ -242,5 +242,5 @@ int run(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return vantrel::cli::run(QCoreApplication::arguments());
+    return vantrel::cli::finishOutput(vantrel::cli::run(QCoreApplication::arguments()));
 }

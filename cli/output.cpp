@@ -46,4 +46,11 @@ int usageError(const QString& message) {
     return reportRefusal(message);
 }
 
+int finishOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return reportRefusal(QStringLiteral("standard output could not be written"));
+    }
+    return status;
+}
+
 } // namespace vantrel::cli

@@ -25,4 +25,8 @@ int refuse(const FileError& error);
 // "vantrel-cli: <message>" for a usage error; returns kExitRefused.
 int usageError(const QString& message);
 
+// The exit status once standard output is flushed: a command whose output
+// was lost (a full disk, a closed pipe) has not succeeded.
+int finishOutput(int status);
+
 } // namespace vantrel::cli

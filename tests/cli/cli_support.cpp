@@ -32,8 +32,11 @@ QStringList CliRun::errLines() const {
     return linesOf(err);
 }
 
-CliRun runCli(const QStringList& arguments) {
+CliRun runCli(const QStringList& arguments, const QString& stdoutFile) {
     QProcess process;
+    if (!stdoutFile.isEmpty()) {
+        process.setStandardOutputFile(stdoutFile);
+    }
     process.start(QStringLiteral(VANTREL_CLI_PATH), arguments);
     CliRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {

@@ -26,7 +26,8 @@ struct CliRun {
     QStringList errLines() const;
 };
 
-CliRun runCli(const QStringList& arguments);
+// Standard output goes to stdoutFile when one is named.
+CliRun runCli(const QStringList& arguments, const QString& stdoutFile = {});
 
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);

@@ -52,5 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"JsonOnlyForShow", {"diff", "--json", "a.qvp", "b.qvp"}, 2, "json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CliOutput, LostOutputIsNoSuccess) {
+    const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errLines(),
+              QStringList{QStringLiteral("vantrel-cli: standard output could not be written")});
+}
+
 } // namespace
 } // namespace vantrel::test
