@@ -57,7 +57,7 @@ struct Section {
 };
 
 Row rowOf(const FieldInfo& field, const std::optional<Value>& value) {
-    return {displayName(field), value ? editorText(*value) : "absent", std::string(field.unit)};
+    return {displayName(field), editorTextOrAbsent(value), std::string(field.unit)};
 }
 
 std::vector<Section> sectionsOf(const StoredValues& stored) {

@@ -12,12 +12,6 @@
 namespace vantrel::cli {
 namespace {
 
-const std::string kAbsent = "absent";
-
-std::string textOrAbsent(const std::optional<Value>& value) {
-    return value ? editorText(*value) : kAbsent;
-}
-
 // A finite double as its shortest decimal; a NaN with its bits, since NaNs
 // differ only there.
 std::string exactText(const Value& value) {
@@ -57,6 +51,10 @@ std::string editorText(const Value& value) {
             }
         },
         value);
+}
+
+std::string editorTextOrAbsent(const std::optional<Value>& value) {
+    return value ? editorText(*value) : "absent";
 }
 
 std::string shortestDouble(double value) {
@@ -102,8 +100,8 @@ std::string rangeText(const Range& range) {
 
 std::string changeLine(const FieldInfo& field, const std::optional<Value>& from,
                        const std::optional<Value>& to) {
-    const std::string fromText = textOrAbsent(from);
-    const std::string toText = textOrAbsent(to);
+    const std::string fromText = editorTextOrAbsent(from);
+    const std::string toText = editorTextOrAbsent(to);
     std::string line = std::string(fieldKey(field)) + ": " + fromText + " -> " + toText;
     if (from && to && fromText == toText) {
         line += " (exactly " + exactText(*from) + " -> " + exactText(*to) + ")";

@@ -19,6 +19,9 @@ std::string nameAndKey(const FieldInfo& field);
 // The editor's text form: a plain integer, or a double to 15 significant digits.
 std::string editorText(const Value& value);
 
+// The editor's text form, or "absent" for a value a file does not hold.
+std::string editorTextOrAbsent(const std::optional<Value>& value);
+
 // The shortest decimal that reads back to the same double. A negative zero
 // is "-0.0", since JSON readers take "-0" for the integer 0.
 std::string shortestDouble(double value);
@@ -33,8 +36,8 @@ bool sameBits(const Value& a, const Value& b);
 // "0 to 20000"
 std::string rangeText(const Range& range);
 
-// "key: A -> B" in the editor's text form; "absent" for a value a file does
-// not hold. Where both texts read the same, the exact values follow.
+// "key: A -> B" in the editor's text form or "absent". Where both texts
+// read the same, the exact values follow.
 std::string changeLine(const FieldInfo& field, const std::optional<Value>& from,
                        const std::optional<Value>& to);
 
