@@ -45,7 +45,8 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
     FileContent content;
     const QFileInfo info(path);
     if (!info.exists()) {
-        content.error = makeFileError(FileErrorKind::NotFound, path, QStringLiteral("no such file"));
+        content.error =
+            makeFileError(FileErrorKind::NotFound, path, QStringLiteral("no such file"));
         return content;
     }
     QFile file(path);
@@ -69,8 +70,9 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
     }
     content.data = file.read(wanted);
     if (content.data.size() != wanted || file.error() != QFileDevice::NoError) {
-        content.error = makeFileError(FileErrorKind::ReadFailed, path,
-                                      QStringLiteral("could not be read (%1)").arg(file.errorString()));
+        content.error =
+            makeFileError(FileErrorKind::ReadFailed, path,
+                          QStringLiteral("could not be read (%1)").arg(file.errorString()));
         content.data.clear();
     }
     return content;
@@ -87,11 +89,12 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
         }
     }
     QSaveFile file(path);
-    const auto failed = [&file, &path](FileErrorKind kind, const QString& what, const QString& why) {
+    const auto failed = [&file, &path](FileErrorKind kind, const QString& what,
+                                       const QString& why) {
         file.cancelWriting();
-        return makeFileError(kind, path, QStringLiteral("%1 (%2); %3").arg(
-                                             what, why,
-                                             QStringLiteral("nothing was written")));
+        return makeFileError(
+            kind, path,
+            QStringLiteral("%1 (%2); %3").arg(what, why, QStringLiteral("nothing was written")));
     };
     const bool openFault = injectedFault(FileOp::Open, path);
     if (openFault || !file.open(QIODevice::WriteOnly)) {
@@ -122,6 +125,8 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
     return {};
 }
 
-void setFaultInjector(FaultInjector* injector) { g_faultInjector = injector; }
+void setFaultInjector(FaultInjector* injector) {
+    g_faultInjector = injector;
+}
 
 } // namespace vantrel

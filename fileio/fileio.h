@@ -31,8 +31,8 @@ struct FileError {
 FileError makeFileError(FileErrorKind kind, const QString& path, const QString& reason);
 
 struct FileContent {
-    QByteArray data;  // at most the bytes asked for
-    qint64 size = 0;  // the length of the whole file
+    QByteArray data; // at most the bytes asked for
+    qint64 size = 0; // the length of the whole file
     FileError error;
 };
 
@@ -41,8 +41,8 @@ struct FileContent {
 FileContent readFile(const QString& path, qint64 maxBytes = -1);
 
 enum class ReplacePolicy {
-    ExistingOnly,     // the file must exist and be writable
-    CreateOrReplace,  // a new file, or an existing writable one
+    ExistingOnly,    // the file must exist and be writable
+    CreateOrReplace, // a new file, or an existing writable one
 };
 
 // Writes data to a temporary file beside path and renames it over path only

@@ -6,22 +6,13 @@
 #include <limits>
 
 namespace vantrel {
+using namespace engine;
+
 namespace {
 
-// Constants of the engine formulas.
-constexpr double kReferenceRpm = 16600; // human powers are given at this rpm
-constexpr double kTorqueRpmFactor = 5252;
-constexpr double kTorqueScale = 1.24;
-constexpr double kK1Slope = 0.173;
-constexpr double kK1Divisor = 3600;
-constexpr double kK2Slope = 0.067;
-constexpr double kK2Divisor = 3000;
-constexpr double kMiddleRegimeFrom = 10000;
-constexpr double kHighRegimeFrom = 13000;
-constexpr double kLowRegimeDivisor = 8096;
-constexpr double kPercent = 100;
-
-double factorK1(double maxRpm) { return (((kReferenceRpm - maxRpm) * kK1Slope) / kK1Divisor) + 1; }
+double factorK1(double maxRpm) {
+    return (((kReferenceRpm - maxRpm) * kK1Slope) / kK1Divisor) + 1;
+}
 
 double factorK2(double maxRpm) {
     return (((kHighRegimeFrom - maxRpm) * kK2Slope) / kK2Divisor) + 1;
@@ -133,20 +124,30 @@ void RecalcFromActualPower(DrivetrainRecord& d) {
     d.m_maxQualyTorque = torqueOfHumanPower(d.m_humanQualyPower);
 }
 
-void OptimizeFinalDrive(DrivetrainRecord& d) { d.m_finalDrive = optimizedFinalDrive(d.m_maxRpm); }
+void OptimizeFinalDrive(DrivetrainRecord& d) {
+    d.m_finalDrive = optimizedFinalDrive(d.m_maxRpm);
+}
 
-void ApplyFrontWeight(ChassisRecord& c) { c.m_rearWeight = kPercent - c.m_frontWeight; }
+void ApplyFrontWeight(ChassisRecord& c) {
+    c.m_rearWeight = kPercent - c.m_frontWeight;
+}
 
-void ApplyRearWeight(ChassisRecord& c) { c.m_frontWeight = kPercent - c.m_rearWeight; }
+void ApplyRearWeight(ChassisRecord& c) {
+    c.m_frontWeight = kPercent - c.m_rearWeight;
+}
 
 void ApplySliderWeight(ChassisRecord& c, int sliderPosition) {
     c.m_rearWeight = sliderPosition;
     c.m_frontWeight = kPercent - c.m_rearWeight;
 }
 
-void SyncEasyGrip(TireRecord& t) { t.m_easyGrip = t.m_frontLatGrip; }
+void SyncEasyGrip(TireRecord& t) {
+    t.m_easyGrip = t.m_frontLatGrip;
+}
 
-void SyncEasySlipAngle(TireRecord& t) { t.m_easySlipAngle = t.m_rearSlipAngle; }
+void SyncEasySlipAngle(TireRecord& t) {
+    t.m_easySlipAngle = t.m_rearSlipAngle;
+}
 
 void ApplyEasyGrip(TireRecord& t) {
     const double e = t.m_easyGrip;

@@ -9,6 +9,22 @@
 
 namespace vantrel {
 
+// Constants of the engine formulas; each is the double nearest its decimal.
+namespace engine {
+inline constexpr double kReferenceRpm = 16600; // human powers are given at this rpm
+inline constexpr double kTorqueRpmFactor = 5252;
+inline constexpr double kTorqueScale = 1.24;
+inline constexpr double kK1Slope = 0.173;
+inline constexpr double kK1Divisor = 3600;
+inline constexpr double kK2Slope = 0.067;
+inline constexpr double kK2Divisor = 3000;
+inline constexpr double kMiddleRegimeFrom = 10000;
+inline constexpr double kHighRegimeFrom = 13000;
+inline constexpr double kLowRegimeDivisor = 8096;
+} // namespace engine
+
+inline constexpr double kPercent = 100;
+
 // Conversion of a double to int32 by truncation toward zero. The game's
 // formulas never leave the int32 range for admitted inputs; outside it the
 // result saturates at the int32 bounds, and a NaN gives 0, so that no input

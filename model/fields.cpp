@@ -38,12 +38,11 @@ constexpr std::size_t countStored() {
 static_assert(countStored() == kStoredFieldCount);
 
 template <class Member> struct RecordOf;
-template <class T, class Record> struct RecordOf<T Record::*> {
-    using type = Record;
-};
+template <class T, class Record> struct RecordOf<T Record::*> { using type = Record; };
 
 // Calls fn with the field's member inside the records (const or not).
-template <class RecordsT, class Fn> decltype(auto) visitMember(RecordsT r, const FieldInfo& field, Fn fn) {
+template <class RecordsT, class Fn>
+decltype(auto) visitMember(RecordsT r, const FieldInfo& field, Fn fn) {
     return std::visit(
         [&r, &fn](auto member) -> decltype(auto) {
             using Record = typename RecordOf<decltype(member)>::type;
@@ -73,7 +72,9 @@ const PageInfo& pageInfo(Page page) {
                          [page](const PageInfo& p) { return p.page == page; });
 }
 
-std::string_view fieldKey(const FieldInfo& field) { return field.member.substr(2); }
+std::string_view fieldKey(const FieldInfo& field) {
+    return field.member.substr(2);
+}
 
 ValueRef valueRef(Records r, const FieldInfo& field) {
     return visitMember(r, field, [](auto& member) -> ValueRef { return &member; });

@@ -81,7 +81,7 @@ struct FieldInfo {
     ValueType type;
     std::optional<Range> range;
     Entry entry;
-    bool stored; // kept in gp3.exe and physics files; the other six are derived
+    bool stored;            // kept in gp3.exe and physics files; the other six are derived
     std::string_view group; // framed group or row caption; empty for none
     std::string_view label;
     std::string_view unit;
@@ -153,7 +153,9 @@ inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
 using field_table::kFields;
 
 // The table's entry for a field.
-constexpr const FieldInfo& fieldInfo(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
+constexpr const FieldInfo& fieldInfo(FieldId id) {
+    return kFields[static_cast<std::size_t>(id)];
+}
 
 // The fields of one page, in its exchange order.
 std::span<const FieldInfo> pageFields(Page page);

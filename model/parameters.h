@@ -50,16 +50,18 @@ struct TireRecord {
 
 // The three records of one parameter set, wherever they live (the editor's
 // pages, or a ParameterSet of the command line and the tests).
-struct Records {
-    ChassisRecord& chassis;
-    DrivetrainRecord& drivetrain;
-    TireRecord& tires;
-};
-
 struct ConstRecords {
     const ChassisRecord& chassis;
     const DrivetrainRecord& drivetrain;
     const TireRecord& tires;
+};
+
+struct Records {
+    ChassisRecord& chassis;
+    DrivetrainRecord& drivetrain;
+    TireRecord& tires;
+
+    operator ConstRecords() const { return {chassis, drivetrain, tires}; }
 };
 
 // A free-standing parameter set.

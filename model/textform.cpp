@@ -19,7 +19,9 @@ std::string_view trimBlanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t countDigits(std::string_view text, std::size_t from) {
     std::size_t n = 0;
@@ -145,8 +147,8 @@ std::optional<double> parseDouble(std::string_view text) {
         text.remove_prefix(1);
     }
     double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         if (decimalMagnitude(*syntax) > 0) {
             return std::nullopt; // too large for a double

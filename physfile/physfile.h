@@ -18,13 +18,19 @@ namespace physics_layout {
 using F = FieldId;
 // File order: the base block (14 fields), block A (8), block B (4).
 inline constexpr std::array<FieldId, kStoredFieldCount> kPhysicsFileFields{
-    F::downforceCoef, F::mass,          F::humanRacePower,     F::humanQualyPower,
-    F::mechanicalGrip, F::inertiaX,     F::inertiaY,           F::inertiaZ,
-    F::upshiftPenalty, F::frontTrack,   F::rearTrack,          F::downforceDragRatio,
+    F::downforceCoef,  F::mass,
+    F::humanRacePower, F::humanQualyPower,
+    F::mechanicalGrip, F::inertiaX,
+    F::inertiaY,       F::inertiaZ,
+    F::upshiftPenalty, F::frontTrack,
+    F::rearTrack,      F::downforceDragRatio,
     F::brakingForce,   F::flywheelInertia,
-    F::finalDrive,     F::maxRpm,       F::frontLatGrip,       F::frontLongGrip,
-    F::frontSlipAngle, F::rearLatGrip,  F::rearLongGrip,       F::rearSlipAngle,
-    F::frontWeight,    F::rearWeight,   F::wheelbase,          F::cogHeight,
+    F::finalDrive,     F::maxRpm,
+    F::frontLatGrip,   F::frontLongGrip,
+    F::frontSlipAngle, F::rearLatGrip,
+    F::rearLongGrip,   F::rearSlipAngle,
+    F::frontWeight,    F::rearWeight,
+    F::wheelbase,      F::cogHeight,
 };
 } // namespace physics_layout
 

@@ -1,1 +1,279 @@
+#include "model/defaults.h"
+#include "model/derived.h"
+#include "model/textform.h"
+#include "support/synthetic_exe.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vantrel {
+namespace {
+
+std::uint64_t bits(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+struct ConstantBits {
+    const char* name;
+    double value;
+    std::uint64_t expected;
+};
+
+TEST(DerivedConstants, AreTheNearestDoublesOfTheirDecimals) {
+    const ConstantBits cases[] = {
+        {"torque scale 1.24", engine::kTorqueScale, 0x3FF3D70A3D70A3D7},
+        {"K1 slope 0.173", engine::kK1Slope, 0x3FC624DD2F1A9FBE},
+        {"K2 slope 0.067", engine::kK2Slope, 0x3FB126E978D4FDF4},
+        {"final drive 5.848739496", kDefaultFinalDrive, 0x4017651BF76892F8},
+        {"rear lateral grip 1983.6191", kDefaultRearLatGrip, 0x409EFE79F559B3D0},
+        {"front longitudinal grip -1862.9691", kDefaultFrontLongGrip, 0xC09D1BE05BC01A37},
+        {"rear longitudinal grip -1824.6849", kDefaultRearLongGrip, 0xC09C82BD566CF41F},
+        {"front slip angle -4.22", kDefaultFrontSlipAngle, 0xC010E147AE147AE1},
+    };
+    for (const ConstantBits& c : cases) {
+        EXPECT_EQ(bits(c.value), c.expected) << c.name;
+    }
+    EXPECT_EQ(engine::kReferenceRpm, 16600);
+    EXPECT_EQ(engine::kTorqueRpmFactor, 5252);
+    EXPECT_EQ(engine::kLowRegimeDivisor, 8096);
+}
+
+TEST(Truncation, TowardZeroSaturatingAndNanToZero) {
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        double value;
+        std::int32_t expected;
+    } cases[] = {
+        {313.854, 313},
+        {-0.9, 0},
+        {-99.99, -99},
+        {2147483647.9, kMax},
+        {2147483648.0, kMax},
+        {1e300, kMax},
+        {std::numeric_limits<double>::infinity(), kMax},
+        {-2147483648.9, kMin},
+        {-2147483649.0, kMin},
+        {-std::numeric_limits<double>::infinity(), kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncToInt32(c.value), c.expected) << c.value;
+    }
+}
+
+TEST(PowerRegimes, BoundariesBelongToTheUpperRegime) {
+    EXPECT_EQ(powerRegime(9999.999999), PowerRegime::Low);
+    EXPECT_EQ(powerRegime(10000), PowerRegime::Middle);
+    EXPECT_EQ(powerRegime(std::nextafter(13000.0, 0.0)), PowerRegime::Middle);
+    EXPECT_EQ(powerRegime(13000), PowerRegime::High);
+    EXPECT_EQ(powerRegime(0), PowerRegime::Low);
+}
+
+DrivetrainRecord engineAt(std::int32_t humanPower, double maxRpm) {
+    DrivetrainRecord d;
+    d.m_humanRacePower = humanPower;
+    d.m_humanQualyPower = humanPower;
+    d.m_maxRpm = maxRpm;
+    RecalcFromHumanPower(d);
+    return d;
+}
+
+TEST(RecalcFromHumanPower, ReferenceRpmGivesTheHumanPowerExactly) {
+    const DrivetrainRecord d = engineAt(800, 16600);
+    EXPECT_EQ(d.m_actualRacePower, 800);
+    EXPECT_EQ(d.m_actualQualyPower, 800);
+    EXPECT_EQ(d.m_maxRaceTorque, 313);
+    EXPECT_EQ(d.m_maxQualyTorque, 313);
+    EXPECT_EQ(engineAt(1000, 16600).m_maxRaceTorque, 392);
+}
+
+TEST(RecalcFromHumanPower, EachRegimeFollowsItsFormula) {
+    // The formulas evaluated by hand, one rounded operation at a time.
+    const double low = ((800.0 * 9000) / 16600) * 9000 / 8096;
+    EXPECT_EQ(bits(engineAt(800, 9000).m_actualRacePower), bits(low));
+
+    const double scaled = (800.0 * 12000) / 16600;
+    const double k1 = (((16600 - 12000.0) * 0.173) / 3600) + 1;
+    const double k2 = (((13000 - 12000.0) * 0.067) / 3000) + 1;
+    EXPECT_EQ(bits(engineAt(800, 12000).m_actualRacePower), bits((scaled * k1) / k2));
+
+    const double highScaled = (800.0 * 18000) / 16600;
+    const double highK1 = (((16600 - 18000.0) * 0.173) / 3600) + 1;
+    EXPECT_EQ(bits(engineAt(800, 18000).m_actualRacePower), bits(highScaled * highK1));
+}
+
+TEST(RecalcFromHumanPower, RegimeSeams) {
+    const double atHigh = engineAt(800, 13000).m_actualRacePower;
+    const double justBelow = engineAt(800, std::nextafter(13000.0, 0.0)).m_actualRacePower;
+    EXPECT_NEAR(atHigh, justBelow, 1e-9) << "K2 is exactly 1 at 13000";
+
+    const double atMiddle = engineAt(800, 10000).m_actualRacePower;
+    const double belowMiddle = engineAt(800, std::nextafter(10000.0, 0.0)).m_actualRacePower;
+    EXPECT_LT(atMiddle, belowMiddle) << "the power drops slightly at 10000";
+    EXPECT_NEAR(belowMiddle / atMiddle, 1.0006, 0.0002);
+
+    EXPECT_GT(engineAt(800, 20000).m_actualRacePower, 800);
+}
+
+TEST(RecalcFromHumanPower, LargestAdmittedValuesStayWithinTheirRanges) {
+    const DrivetrainRecord d = engineAt(65535, 20000);
+    EXPECT_LE(d.m_actualRacePower, 99999);
+    EXPECT_GE(d.m_actualRacePower, 0);
+    EXPECT_GT(d.m_maxRaceTorque, 0);
+}
+
+TEST(RecalcFromActualPower, InverseTruncatesSoTheShownPowerCanLoseOne) {
+    DrivetrainRecord d = engineAt(800, 13000);
+    // The page shows the actual power with 15 significant digits; leaving
+    // the edit reads that rounded text back.
+    d.m_actualRacePower = *parseDouble(formatDouble(d.m_actualRacePower));
+    const double entered = d.m_actualRacePower;
+    RecalcFromActualPower(d);
+    EXPECT_EQ(d.m_humanRacePower, 799);
+    EXPECT_EQ(d.m_maxRaceTorque, torqueOfHumanPower(799));
+    EXPECT_EQ(d.m_actualRacePower, entered) << "actual powers keep the entered value";
+}
+
+TEST(RecalcFromActualPower, InvertsEachRegime) {
+    for (const double rpm : {5000.0, 11000.0, 16600.0, 19000.0}) {
+        DrivetrainRecord d;
+        d.m_maxRpm = rpm;
+        d.m_actualRacePower = actualFromHumanPower(700, rpm) * 1.0000001;
+        RecalcFromActualPower(d);
+        EXPECT_EQ(d.m_humanRacePower, 700) << rpm;
+    }
+}
+
+TEST(MaxRpmZero, ForwardGivesZeroAndInverseGivesZero) {
+    const DrivetrainRecord forward = engineAt(800, 0);
+    EXPECT_EQ(forward.m_actualRacePower, 0);
+    EXPECT_EQ(forward.m_maxRaceTorque, 313);
+
+    DrivetrainRecord inverse;
+    inverse.m_actualRacePower = 800;
+    inverse.m_actualQualyPower = 0;
+    inverse.m_humanRacePower = 5;
+    RecalcFromActualPower(inverse);
+    EXPECT_EQ(inverse.m_humanRacePower, 0);
+    EXPECT_EQ(inverse.m_humanQualyPower, 0);
+    EXPECT_EQ(inverse.m_maxRaceTorque, 0);
+    EXPECT_EQ(inverse.m_maxQualyTorque, 0);
+}
+
+TEST(RecalcFromActualPower, LargeActualPowerAtTinyRpmSaturates) {
+    DrivetrainRecord d;
+    d.m_maxRpm = 1;
+    d.m_actualRacePower = 99999;
+    RecalcFromActualPower(d);
+    EXPECT_EQ(d.m_humanRacePower, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(OptimizeFinalDrive, ProportionalToMaxRpm) {
+    DrivetrainRecord d;
+    d.m_maxRpm = 16600;
+    OptimizeFinalDrive(d);
+    EXPECT_EQ(bits(d.m_finalDrive), 0x4017651BF76892F8u);
+    d.m_maxRpm = 0;
+    OptimizeFinalDrive(d);
+    EXPECT_EQ(d.m_finalDrive, 0);
+}
+
+TEST(Weights, EditsKeepTheirFractionAndOnlyTheSliderIsTruncated) {
+    ChassisRecord c;
+    c.m_frontWeight = 46.5;
+    ApplyFrontWeight(c);
+    EXPECT_EQ(c.m_rearWeight, 53.5);
+    EXPECT_EQ(sliderPositionForRearWeight(c.m_rearWeight), 53);
+
+    c.m_rearWeight = 0.9;
+    ApplyRearWeight(c);
+    EXPECT_EQ(c.m_frontWeight, 99.1);
+    EXPECT_EQ(sliderPositionForRearWeight(c.m_rearWeight), 0);
+
+    ApplySliderWeight(c, 54);
+    EXPECT_EQ(c.m_rearWeight, 54);
+    EXPECT_EQ(c.m_frontWeight, 46);
+}
+
+TEST(Weights, SliderPositionStaysWithinTheSliderRange) {
+    EXPECT_EQ(sliderPositionForRearWeight(-50), 0);
+    EXPECT_EQ(sliderPositionForRearWeight(150), 100);
+    EXPECT_EQ(sliderPositionForRearWeight(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(EasyEdit, GripOf1990ReproducesTheDefaultTiresExactly) {
+    TireRecord t;
+    t.m_easyGrip = 1990;
+    ApplyEasyGrip(t);
+    EXPECT_EQ(bits(t.m_frontLatGrip), bits(1990));
+    EXPECT_EQ(bits(t.m_rearLatGrip), 0x409EFE79F559B3D0u);
+    EXPECT_EQ(bits(t.m_frontLongGrip), 0xC09D1BE05BC01A37u);
+    EXPECT_EQ(bits(t.m_rearLongGrip), 0xC09C82BD566CF41Fu);
+}
+
+TEST(EasyEdit, SlipAngleScalesTheFrontAndCopiesTheRear) {
+    const struct {
+        double easy, front, rear;
+    } cases[] = {{-4, -4.22, -4}, {-5, -5.275, -5}, {-90, -94.95, -90}};
+    for (const auto& c : cases) {
+        TireRecord t;
+        t.m_easySlipAngle = c.easy;
+        ApplyEasySlipAngle(t);
+        EXPECT_DOUBLE_EQ(t.m_frontSlipAngle, c.front) << c.easy;
+        EXPECT_EQ(t.m_rearSlipAngle, c.rear);
+    }
+    TireRecord t;
+    t.m_easySlipAngle = -4;
+    ApplyEasySlipAngle(t);
+    EXPECT_EQ(bits(t.m_frontSlipAngle), 0xC010E147AE147AE1u);
+}
+
+TEST(EasyEdit, SyncCopiesExactly) {
+    TireRecord t;
+    t.m_frontLatGrip = 1990.0000000000002;
+    t.m_rearSlipAngle = -4.000000000000001;
+    SyncEasyGrip(t);
+    SyncEasySlipAngle(t);
+    EXPECT_EQ(bits(t.m_easyGrip), bits(t.m_frontLatGrip));
+    EXPECT_EQ(bits(t.m_easySlipAngle), bits(t.m_rearSlipAngle));
+}
+
+TEST(RefreshDerived, RebuildsRearFromFrontAndLosesTheIncomingRear) {
+    ParameterSet set;
+    set.chassis.m_frontWeight = 46;
+    set.chassis.m_rearWeight = 60;
+    EXPECT_EQ(RefreshDerived(set.records()), 54);
+    EXPECT_EQ(set.chassis.m_rearWeight, 54);
+    EXPECT_EQ(set.chassis.m_frontWeight, 46);
+}
+
+TEST(RefreshDerived, DefaultsGiveTheListedDerivedValues) {
+    ParameterSet set;
+    StoreFactoryDefaults(set.records());
+    EXPECT_EQ(RefreshDerived(set.records()), 54);
+    const ParameterSet once = set;
+    StoreFactoryDefaults(set.records());
+    RefreshDerived(set.records());
+
+    EXPECT_EQ(set.drivetrain.m_actualRacePower, 800);
+    EXPECT_EQ(set.drivetrain.m_actualQualyPower, 800);
+    EXPECT_EQ(set.drivetrain.m_maxRaceTorque, 313);
+    EXPECT_EQ(set.drivetrain.m_maxQualyTorque, 313);
+    EXPECT_EQ(set.tires.m_easyGrip, 1990);
+    EXPECT_EQ(set.tires.m_easySlipAngle, -4);
+    EXPECT_EQ(set.chassis.m_frontWeight, 46);
+    EXPECT_EQ(set.chassis.m_rearWeight, 54);
+    EXPECT_EQ(bits(set.chassis.m_downforceDragRatio), 0x40013D70A3D70A3Du);
+    EXPECT_EQ(bits(set.drivetrain.m_flywheelInertia), 0x3FA999999999999Au);
+    EXPECT_EQ(set.chassis.m_mechanicalGrip, -524288);
+    EXPECT_EQ(test::firstDifference(once.records(), set.records()), "")
+        << "Defaults twice equals once";
+}
+
+} // namespace
+} // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "model/defaults.h"
 #include "model/derived.h"
+#include "model/fields.h"
 
 #include <QFile>
 
@@ -23,15 +24,17 @@ template <class T> T getLittleEndian(const QByteArray& image, qint64 offset) {
     using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
     Bits bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
-        bits |= static_cast<Bits>(static_cast<unsigned char>(image[offset + static_cast<qint64>(i)]))
-                << (8 * i);
+        bits |=
+            static_cast<Bits>(static_cast<unsigned char>(image[offset + static_cast<qint64>(i)]))
+            << (8 * i);
     }
     return std::bit_cast<T>(bits);
 }
 
 } // namespace
 
-SyntheticExe::SyntheticExe(qint64 size, std::uint32_t seed) : m_bytes(size, '\0') {
+SyntheticExe::SyntheticExe(qint64 size, std::uint32_t seed)
+    : m_bytes(size, '\0') {
     std::uint32_t state = seed * 2654435761u + 1;
     for (char& byte : m_bytes) {
         state ^= state << 13;
@@ -71,7 +74,9 @@ SyntheticExe& SyntheticExe::putStoredValues(ConstRecords r) {
     return *this;
 }
 
-bool SyntheticExe::writeTo(const QString& path) const { return writeAll(path, m_bytes); }
+bool SyntheticExe::writeTo(const QString& path) const {
+    return writeAll(path, m_bytes);
+}
 
 std::int32_t int32At(const QByteArray& image, qint64 offset) {
     return getLittleEndian<std::int32_t>(image, offset);
@@ -99,6 +104,24 @@ ParameterSet factorySet() {
     StoreFactoryDefaults(set.records());
     RefreshDerived(set.records());
     return set;
+}
+
+std::string firstDifference(ConstRecords a, ConstRecords b) {
+    for (const FieldInfo& field : kFields) {
+        const Value left = readValue(a, field);
+        const Value right = readValue(b, field);
+        const bool same = std::visit(
+            [&right](auto l) {
+                using T = decltype(l);
+                using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+                return std::bit_cast<Bits>(l) == std::bit_cast<Bits>(std::get<T>(right));
+            },
+            left);
+        if (!same) {
+            return std::string(field.member);
+        }
+    }
+    return {};
 }
 
 } // namespace vantrel::test

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace vantrel::test {
 
@@ -40,5 +41,9 @@ bool writeAll(const QString& path, const QByteArray& data);
 
 // The factory set with the derived values computed.
 ParameterSet factorySet();
+
+// The member name of the first field whose bits differ, or "" when every
+// field of the two sets is bit for bit the same.
+std::string firstDifference(ConstRecords a, ConstRecords b);
 
 } // namespace vantrel::test
