@@ -13,7 +13,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vantrel::cli {
@@ -255,7 +254,7 @@ int runExport(const QString& exePath, const QString& outPath) {
         return refuse(error);
     }
     RefreshDerived(set.records());
-    if (FileError error = SavePhysicsFile(std::as_const(set).records(), outPath); !error.ok()) {
+    if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
         return refuse(error);
     }
     return kExitOk;
@@ -287,16 +286,14 @@ int runApply(const QString& inPath, const QString& exePath) {
     }
     storePresentValues(in, set.records());
     RefreshDerived(set.records());
-    if (const FieldInfo* refused = firstRefusedField(std::as_const(set).records())) {
+    if (const FieldInfo* refused = firstRefusedField(set.records())) {
         return refuse(inPath,
-                      refusalReason(*refused, readValue(std::as_const(set).records(), *refused), in,
-                                    exePath));
+                      refusalReason(*refused, readValue(set.records(), *refused), in, exePath));
     }
-    if (FileError error = UpdateExe(exePath, std::as_const(set).records()); !error.ok()) {
+    if (FileError error = UpdateExe(exePath, set.records()); !error.ok()) {
         return refuse(error);
     }
-    printDifferences(before,
-                     StoredValues::whole(importedAfterUpdate(std::as_const(set).records())));
+    printDifferences(before, StoredValues::whole(importedAfterUpdate(set.records())));
     return kExitOk;
 }
 
@@ -321,7 +318,7 @@ int runDefaults(const QString& outPath) {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
     RefreshDerived(set.records());
-    if (FileError error = SavePhysicsFile(std::as_const(set).records(), outPath); !error.ok()) {
+    if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
         return refuse(error);
     }
     return kExitOk;

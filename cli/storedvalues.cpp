@@ -5,7 +5,6 @@
 #include "physfile/physfile.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace vantrel::cli {
 namespace {
@@ -97,7 +96,7 @@ std::array<std::optional<Value>, kDerivedInputs.size()> derivedValues(const Stor
         const DerivedInputs& d = kDerivedInputs[i];
         if (std::all_of(d.inputs.begin(), d.inputs.end(),
                         [&stored](FieldId input) { return stored.has(input); })) {
-            result[i] = readValue(std::as_const(refreshed).records(), fieldInfo(d.derived));
+            result[i] = readValue(refreshed.records(), fieldInfo(d.derived));
         }
     }
     return result;

@@ -111,7 +111,7 @@ TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     ASSERT_EQ(written.size(), kPhysicsFileSize);
     ParameterSet factory;
     StoreFactoryDefaults(factory.records());
-    EXPECT_EQ(written, encodePhysicsFile(std::as_const(factory).records()));
+    EXPECT_EQ(written, encodePhysicsFile(factory.records()));
 }
 
 struct ApplyCase {

@@ -108,8 +108,7 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
         const std::string key(fieldKey(field));
         ASSERT_TRUE(json.contains(QString::fromStdString(key))) << key;
         const std::optional<Value> value =
-            i < present ? std::optional(readValue(std::as_const(expected).records(), field))
-                        : std::nullopt;
+            i < present ? std::optional(readValue(expected.records(), field)) : std::nullopt;
         expectJsonValue(json.value(QString::fromStdString(key)), rawToken(run.out, key), value,
                         key);
     }
@@ -128,8 +127,7 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
             continue;
         }
         ++shown;
-        expectJsonValue(value, rawToken(run.out, key),
-                        readValue(std::as_const(derived).records(), field), key);
+        expectJsonValue(value, rawToken(run.out, key), readValue(derived.records(), field), key);
     }
     EXPECT_EQ(shown, c.derivedShown);
 }

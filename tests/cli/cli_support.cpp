@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
-#include <utility>
 
 namespace vantrel::test {
 namespace {
@@ -79,7 +78,7 @@ QByteArray editorExport(const QString& exePath) {
     ParameterSet set;
     EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
     RefreshDerived(set.records());
-    return encodePhysicsFile(std::as_const(set).records());
+    return encodePhysicsFile(set.records());
 }
 
 void editorApply(const QString& inPath, const QString& exePath) {
@@ -88,7 +87,7 @@ void editorApply(const QString& inPath, const QString& exePath) {
     RefreshDerived(set.records());
     EXPECT_TRUE(LoadPhysicsFile(set.records(), inPath).ok());
     RefreshDerived(set.records());
-    EXPECT_TRUE(UpdateExe(exePath, std::as_const(set).records()).ok());
+    EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
 }
 
 ParameterSet refreshed(ParameterSet set) {
