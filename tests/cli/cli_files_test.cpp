@@ -8,7 +8,6 @@
 #include "physfile/physfile.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <bit>
 #include <cmath>
@@ -33,12 +32,6 @@ std::uint64_t bitsOf(double value) {
 }
 
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
-
-// The exe's weights on its scale of 25: front 11.5 (46 %) with a rear of 13
-// (52 %) that does not add up to 25.
-SyntheticExe inconsistentWeights() {
-    return exeHolding(factorySet()).putDouble(exeOffset(FieldId::rearWeight), 13.0);
-}
 
 struct ExportCase {
     const char* name;
@@ -77,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_EQ(bitsOf(s.drivetrain.m_finalDrive),
                                                bitsOf(tunedSet().drivetrain.m_finalDrive));
                                  }},
-                      ExportCase{"RearWeightRebuiltFromFront", inconsistentWeights,
+                      ExportCase{"RearWeightRebuiltFromFront", exeWithInconsistentWeights,
                                  [](const ParameterSet& s) {
                                      EXPECT_EQ(s.chassis.m_frontWeight, 46);
                                      EXPECT_EQ(s.chassis.m_rearWeight, 54);
@@ -175,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {}},
         ApplyCase{"ShorterFileKeepsTheExesWeightsWithTheWeightRule",
-                  inconsistentWeights,
+                  exeWithInconsistentWeights,
                   tunedSet(),
                   156,
                   {"downforceDragRatio: 2.155 -> 0.3",
@@ -263,12 +256,6 @@ TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
         EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
     }
     EXPECT_EQ(snapshot(m_dir.path()), before);
-}
-
-ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
-    ParameterSet set = factorySet();
-    change(set);
-    return set;
 }
 
 // apply of a physics file holding set onto a factory executable.

@@ -140,13 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonTest,
                                            JsonCase{"EmptyPhysicsFile", false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-QString exeWithInconsistentWeights(const CliTest& t) {
-    return t.writeExe(QStringLiteral("gp3.exe"),
-                      exeHolding(factorySet()).putDouble(exeOffset(FieldId::rearWeight), 13.0));
-}
-
 TEST_F(CliTest, ShowOfAnExeAppliesNoWeightRule) {
-    const QString exe = exeWithInconsistentWeights(*this);
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), exeWithInconsistentWeights());
     const CliRun run = runCli({QStringLiteral("show"), exe, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -204,12 +199,6 @@ TEST_P(DiffTest, ListsEveryDifferingValue) {
     EXPECT_EQ(run.outLines(), GetParam().lines);
 }
 
-ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
-    ParameterSet set = factorySet();
-    change(set);
-    return set;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cli, DiffTest,
     ::testing::Values(
@@ -222,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         DiffCase{"ExeAsReadAgainstItsExport",
                  [](const CliTest& t) {
-                     const QString exe = exeWithInconsistentWeights(t);
+                     const QString exe =
+                         t.writeExe(QStringLiteral("gp3.exe"), exeWithInconsistentWeights());
                      const QString out = t.path(QStringLiteral("out.qvp"));
                      EXPECT_EQ(runCli({QStringLiteral("export"), exe, out}).exitCode, 0);
                      return QStringList{exe, out};

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ CliRun runCli(const QStringList& arguments, const QString& stdoutFile) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
+    ParameterSet set = factorySet();
+    change(set);
+    return set;
+}
+
+SyntheticExe exeWithInconsistentWeights() {
+    return exeHolding(factorySet()).putDouble(exeOffset(FieldId::rearWeight), 13.0);
+}
+
+std::uint64_t bitsOf(double value) {
+    return std::bit_cast<std::uint64_t>(value);
 }
 
 SyntheticExe exeHolding(const ParameterSet& set) {

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace vantrel::test {
 
@@ -28,6 +30,15 @@ struct CliRun {
 
 // Standard output goes to stdoutFile when one is named.
 CliRun runCli(const QStringList& arguments, const QString& stdoutFile = {});
+
+// The factory set with one change.
+ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change);
+
+// A factory gp3.exe whose weights do not add up to its scale of 25: front
+// 11.5 (46 %), rear 13 (52 %).
+SyntheticExe exeWithInconsistentWeights();
+
+std::uint64_t bitsOf(double value);
 
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
