@@ -27,10 +27,6 @@ ParameterSet decoded(const QByteArray& physicsFile) {
     return set;
 }
 
-std::uint64_t bitsOf(double value) {
-    return std::bit_cast<std::uint64_t>(value);
-}
-
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
 
 struct ExportCase {

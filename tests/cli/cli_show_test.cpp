@@ -18,10 +18,6 @@
 namespace vantrel::test {
 namespace {
 
-std::uint64_t bitsOf(double value) {
-    return std::bit_cast<std::uint64_t>(value);
-}
-
 // Doubles whose shortest text is hard to get right, and the non-finite ones.
 ParameterSet awkwardSet() {
     ParameterSet set = tunedSet();
