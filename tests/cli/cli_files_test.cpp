@@ -168,9 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                   tunedSet(),
                   156,
                   {"downforceDragRatio: 2.155 -> 0.3",
-                   "mass: 605 -> 605 (exactly 605 -> "
-                   "605.0000000000001)",
-                   "rearWeight: 52 -> 54", "humanRacePower: 800 -> 812",
+                   "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)", "rearWeight: 52 -> 54",
+                   "humanRacePower: 800 -> 812",
                    "finalDrive: 5.848739496 -> 5.848739496 "
                    "(exactly 5.848739496 -> 5.848739496000001)",
                    "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25",
@@ -339,8 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ApplyDerivedValueBeforeMaxRpmInExchangeOrder",
                     applying(factoryWith([](ParameterSet& s) { s.drivetrain.m_maxRpm = 1e9; })),
                     {"Actual Qualy Power (actualQualyPower) is -",
-                     "(computed from Human Qualy "
-                     "Power and Max RPM)",
+                     "(computed from Human Qualy Power and Max RPM)",
                      "outside its range 0 to 99999"}},
         RefusalCase{"ApplyValueKeptFromTheExe",
                     [](const CliTest& t) {
