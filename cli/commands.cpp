@@ -80,18 +80,24 @@ std::vector<Section> sectionsOf(const StoredValues& stored) {
 }
 
 QString describe(const QString& path, const StoredValues& stored) {
+    const QString file = shownPath(path);
     if (stored.kind == FileKind::GameExe) {
         return QStringLiteral("%1: game executable; the weights are converted to percent, every "
                               "other value is as stored")
-            .arg(shownPath(path));
+            .arg(file);
     }
-    if (stored.presentCount() == kStoredFieldCount) {
-        return QStringLiteral("%1: physics file").arg(shownPath(path));
+    if (stored.ignoredBytes > 0) {
+        return QStringLiteral("%1: physics file followed by %2 more bytes, which a load ignores")
+            .arg(file)
+            .arg(stored.ignoredBytes);
     }
-    return QStringLiteral("%1: physics file of a shorter layout, holding %2 of the %3 values")
-        .arg(shownPath(path))
-        .arg(stored.presentCount())
-        .arg(kStoredFieldCount);
+    if (stored.presentCount() < kStoredFieldCount) {
+        return QStringLiteral("%1: physics file of a shorter layout, holding %2 of the %3 values")
+            .arg(file)
+            .arg(stored.presentCount())
+            .arg(kStoredFieldCount);
+    }
+    return QStringLiteral("%1: physics file").arg(file);
 }
 
 std::string padded(const std::string& text, std::size_t width) {

@@ -23,6 +23,7 @@ FileError readPhysicsFile(const QString& path, StoredValues& out) {
         !error.ok()) {
         return error;
     }
+    out.ignoredBytes = content.size - content.data.size();
     const std::size_t count = *physicsFieldsPresent(content.data.size());
     for (std::size_t i = 0; i < count; ++i) {
         out.present[indexOf(kPhysicsFileFields[i])] = true;

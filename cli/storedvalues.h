@@ -24,6 +24,7 @@ struct StoredValues {
     FileKind kind = FileKind::GameExe;
     ParameterSet values;                     // absent fields stay zero
     std::array<bool, kFieldCount> present{}; // by FieldId; derived fields never
+    qint64 ignoredBytes = 0;                 // of a physics file, past its full layout
 
     // Every stored value present, as an executable holds them.
     static StoredValues whole(const ParameterSet& values);

@@ -175,6 +175,16 @@ TEST_F(CliTest, ShowListsLabelValueAndUnitPageByPage) {
               QStringLiteral("Actual Race Power absent BHP @ Max. RPM"));
 }
 
+TEST_F(CliTest, ShowNotesBytesPastTheFullLayout) {
+    const QString in = path(QStringLiteral("long.qvp"));
+    ASSERT_TRUE(writeAll(in, encodePhysicsFile(factorySet().records()) + QByteArray(10, 'x')));
+    const CliRun run = runCli({QStringLiteral("show"), in});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().front(),
+              in +
+                  QStringLiteral(": physics file followed by 10 more bytes, which a load ignores"));
+}
+
 struct DiffCase {
     const char* name;
     std::function<QStringList(const CliTest&)> files;
