@@ -17,7 +17,7 @@
 namespace vantrel::cli {
 namespace {
 
-const QString kProgram = QStringLiteral("vantrel-cli");
+const QString kProgram = programName();
 
 struct Command {
     QString name;

@@ -7,8 +7,6 @@
 namespace vantrel::cli {
 namespace {
 
-const QString kProgram = QStringLiteral("vantrel-cli");
-
 void writeLine(std::FILE* stream, const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -16,11 +14,15 @@ void writeLine(std::FILE* stream, const QString& line) {
 
 int reportRefusal(const QString& message) {
     std::fflush(stdout);
-    writeLine(stderr, kProgram + QStringLiteral(": ") + message);
+    writeLine(stderr, programName() + QStringLiteral(": ") + message);
     return kExitRefused;
 }
 
 } // namespace
+
+QString programName() {
+    return QStringLiteral("vantrel-cli");
+}
 
 void printLine(const std::string& line) {
     printLine(QString::fromStdString(line));

@@ -13,6 +13,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitDifferent = 1; // diff found differences
 inline constexpr int kExitRefused = 2;   // a usage error or an input refused
 
+// The name the messages begin with.
+QString programName();
+
 void printLine(const std::string& line);
 void printLine(const QString& line);
 
