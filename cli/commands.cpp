@@ -153,21 +153,12 @@ void printJson(const StoredValues& stored) {
 
 // ---- apply ----
 
-double asNumber(const Value& value) {
-    return std::visit([](auto v) { return static_cast<double>(v); }, value);
-}
-
-bool acceptedByPage(const FieldInfo& field, const Value& value) {
-    const double number = asNumber(value);
-    return std::isfinite(number) && (!field.range || field.range->contains(number));
-}
-
 // The first field that the editor's update refuses: the pages are read in
 // order, each in its exchange order, derived fields included.
 const FieldInfo* firstRefusedField(ConstRecords records) {
     for (const PageInfo& page : kPages) {
         for (const FieldInfo& field : pageFields(page.page)) {
-            if (!acceptedByPage(field, readValue(records, field))) {
+            if (!acceptsValue(field, readValue(records, field))) {
                 return &field;
             }
         }
@@ -195,7 +186,7 @@ QString refusalReason(const FieldInfo& field, const Value& value, const StoredVa
         reason += QStringLiteral(" (kept from %1, as this shorter file does not hold it)")
                       .arg(shownPath(exePath));
     }
-    if (!std::isfinite(asNumber(value))) {
+    if (const double* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
         reason += QStringLiteral(", not a finite number");
     } else {
         reason += QStringLiteral(", outside its range %1")

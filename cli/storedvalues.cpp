@@ -39,7 +39,7 @@ FileKind fileKindOf(const QString& path) {
 }
 
 QString physicsFileSuffix() {
-    return QStringLiteral(".qvp");
+    return QString::fromLatin1(kPhysicsFileExtension);
 }
 
 StoredValues StoredValues::whole(const ParameterSet& values) {
