@@ -4,8 +4,6 @@
 #include "gamefile/exemap.h"
 #include "model/fields.h"
 
-#include <QLocale>
-
 namespace vantrel {
 namespace {
 
@@ -42,12 +40,12 @@ Value fromFileValue(const ExeMapEntry& entry, Value stored) {
 }
 
 FileError tooShort(const QString& path, qint64 size) {
-    const QLocale c = QLocale::c();
     return makeFileError(
         FileErrorKind::TooShort, path,
         QStringLiteral("too short to be the game executable: it has %1 bytes, and the parameters "
                        "reach to byte %2")
-            .arg(c.toString(size), c.toString(static_cast<qint64>(kExeMapEnd))));
+            .arg(size)
+            .arg(kExeMapEnd));
 }
 
 } // namespace

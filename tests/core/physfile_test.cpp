@@ -1,1 +1,139 @@
+#include "physfile/physfile.h"
+#include "support/synthetic_exe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using test::doubleAt;
+using test::int32At;
+
+class PhysicsFile : public ::testing::Test {
+protected:
+    QString pathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+// Every stored field a distinct value that survives no accidental swap.
+ParameterSet numberedSet() {
+    ParameterSet set;
+    int n = 1;
+    for (const FieldInfo& field : kFields) {
+        if (field.type == ValueType::Int32) {
+            writeValue(set.records(), field, std::int32_t{-1000 * n});
+        } else {
+            writeValue(set.records(), field, 0.1 * n);
+        }
+        ++n;
+    }
+    return set;
+}
+
+TEST_F(PhysicsFile, SaveWritesTheFieldsInFileOrderUnalignedLittleEndian) {
+    const ParameterSet set = numberedSet();
+    const QString path = pathOf("set.qvp");
+    ASSERT_TRUE(SavePhysicsFile(set.records(), path).ok());
+    const QByteArray data = test::readAll(path);
+    ASSERT_EQ(data.size(), 188);
+    EXPECT_EQ(int32At(data, 0), set.chassis.m_downforceCoef);
+    EXPECT_EQ(doubleAt(data, 4), set.chassis.m_mass);
+    EXPECT_EQ(int32At(data, 12), set.drivetrain.m_humanRacePower);
+    EXPECT_EQ(int32At(data, 16), set.drivetrain.m_humanQualyPower);
+    EXPECT_EQ(int32At(data, 20), set.chassis.m_mechanicalGrip);
+    EXPECT_EQ(int32At(data, 48), set.drivetrain.m_upshiftPenalty);
+    EXPECT_EQ(doubleAt(data, 68), set.chassis.m_downforceDragRatio);
+    EXPECT_EQ(doubleAt(data, 84), set.drivetrain.m_flywheelInertia);
+    EXPECT_EQ(doubleAt(data, 92), set.drivetrain.m_finalDrive);
+    EXPECT_EQ(doubleAt(data, 100), set.drivetrain.m_maxRpm);
+    EXPECT_EQ(doubleAt(data, 148), set.tires.m_rearSlipAngle);
+    EXPECT_EQ(doubleAt(data, 156), set.chassis.m_frontWeight);
+    EXPECT_EQ(doubleAt(data, 164), set.chassis.m_rearWeight);
+    EXPECT_EQ(doubleAt(data, 180), set.chassis.m_cogHeight);
+    EXPECT_EQ(static_cast<unsigned char>(data[20]), 0x60)
+        << "-4000 in two's complement, low byte first";
+}
+
+TEST_F(PhysicsFile, LoadPutsBackEveryStoredValueBitForBit) {
+    const ParameterSet saved = numberedSet();
+    const QString path = pathOf("set.qvp");
+    ASSERT_TRUE(SavePhysicsFile(saved.records(), path).ok());
+    ParameterSet loaded;
+    ASSERT_TRUE(LoadPhysicsFile(loaded.records(), path).ok());
+    for (const FieldInfo& field : kFields) {
+        const Value expected = field.stored ? readValue(saved.records(), field) : Value{};
+        const Value zero = field.type == ValueType::Int32 ? Value{std::int32_t{0}} : Value{0.0};
+        EXPECT_TRUE(readValue(loaded.records(), field) == (field.stored ? expected : zero))
+            << field.member;
+    }
+}
+
+TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
+    const QByteArray full = encodePhysicsFile(numberedSet().records());
+    const struct {
+        qint64 length;
+        std::size_t fieldsLoaded;
+    } cases[] = {{0, 0}, {92, 14}, {156, 22}, {188, 26}, {300, 26}};
+    for (const auto& c : cases) {
+        QByteArray data = full.left(c.length);
+        data.append(QByteArray(qMax<qint64>(0, c.length - 188), '\x7f'));
+        const QString path = pathOf("layout.qvp");
+        ASSERT_TRUE(test::writeAll(path, data));
+        ParameterSet set = test::factorySet();
+        const ParameterSet before = set;
+        ASSERT_TRUE(LoadPhysicsFile(set.records(), path).ok()) << c.length;
+        for (std::size_t i = 0; i < kPhysicsFileFields.size(); ++i) {
+            const FieldInfo& field = fieldInfo(kPhysicsFileFields[i]);
+            const ParameterSet& expected = i < c.fieldsLoaded ? numberedSet() : before;
+            EXPECT_TRUE(readValue(set.records(), field) == readValue(expected.records(), field))
+                << c.length << ' ' << field.member;
+        }
+    }
+}
+
+TEST_F(PhysicsFile, DamagedLengthsAreRefusedAndChangeNothing) {
+    const QByteArray full = encodePhysicsFile(numberedSet().records());
+    for (const qint64 length : {1, 4, 91, 93, 100, 155, 157, 187}) {
+        const QString path = pathOf("damaged.qvp");
+        ASSERT_TRUE(test::writeAll(path, full.left(length)));
+        ParameterSet set = test::factorySet();
+        const ParameterSet before = set;
+        const FileError error = LoadPhysicsFile(set.records(), path);
+        EXPECT_EQ(error.kind, FileErrorKind::DamagedLength) << length;
+        EXPECT_TRUE(error.message().contains(QString::number(length) + " bytes"))
+            << error.message().toStdString();
+        EXPECT_EQ(test::firstDifference(set.records(), before.records()), "") << length;
+    }
+}
+
+TEST_F(PhysicsFile, MissingFileIsRefusedAndReadOnlyFileLoads) {
+    ParameterSet set = test::factorySet();
+    EXPECT_EQ(LoadPhysicsFile(set.records(), pathOf("none.qvp")).kind, FileErrorKind::NotFound);
+    EXPECT_EQ(test::firstDifference(set.records(), test::factorySet().records()), "");
+
+    const QString path = pathOf("readonly.qvp");
+    ASSERT_TRUE(SavePhysicsFile(numberedSet().records(), path).ok());
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    ASSERT_TRUE(LoadPhysicsFile(set.records(), path).ok());
+    EXPECT_EQ(set.chassis.m_downforceCoef, numberedSet().chassis.m_downforceCoef);
+}
+
+TEST_F(PhysicsFile, SaveReplacesAnExistingFileWholeAndAFailedSaveLeavesNothing) {
+    const QString path = pathOf("set.qvp");
+    ASSERT_TRUE(test::writeAll(path, QByteArray(500, 'x')));
+    ASSERT_TRUE(SavePhysicsFile(numberedSet().records(), path).ok());
+    EXPECT_EQ(test::readAll(path), encodePhysicsFile(numberedSet().records()));
+
+    const QString nowhere = m_dir.filePath("no/such/folder/set.qvp");
+    EXPECT_FALSE(SavePhysicsFile(numberedSet().records(), nowhere).ok());
+    EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"set.qvp"});
+}
+
+} // namespace
+} // namespace vantrel
