@@ -16,6 +16,7 @@ namespace {
 // Exit codes of a child that could not run its action.
 constexpr int kSetupFailed = 120;
 constexpr int kReportFailed = 121;
+constexpr int kExecFailed = 122;
 
 bool writeAllBytes(int fd, const std::string& bytes) {
     std::size_t written = 0;
@@ -84,13 +85,48 @@ ChildOutcome decode(const std::string& report) {
             report.substr(first + 1, second - first - 1), report.substr(second + 1)};
 }
 
-[[noreturn]] void runChild(int reportFd, const ChildOptions& options,
-                           const std::function<ChildOutcome()>& action) {
-    if (!imposeLimits(options)) {
-        ::_exit(kSetupFailed);
+// What a child wrote to its pipe and how it ended, or why it could not run.
+struct ChildEnd {
+    std::string output;
+    int exitCode = -1;
+    std::string problem;
+};
+
+// Forks a child that imposes the options and then runs body with the write
+// end of a pipe; body never returns.
+ChildEnd forkChild(const ChildOptions& options, const std::function<void(int fd)>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {{}, -1, std::string("pipe: ") + std::strerror(errno)};
     }
-    const bool reported = writeAllBytes(reportFd, encode(action()));
-    ::_exit(reported ? 0 : kReportFailed);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {{}, -1, std::string("fork: ") + std::strerror(errno)};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!imposeLimits(options)) {
+            ::_exit(kSetupFailed);
+        }
+        body(fds[1]);
+        ::_exit(kReportFailed);
+    }
+    ::close(fds[1]);
+    ChildEnd end{readAllBytes(fds[0]), -1, {}};
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        end.problem = "the child died of signal " + std::to_string(WTERMSIG(status));
+    } else if (WEXITSTATUS(status) == kSetupFailed) {
+        end.problem = "the child could not impose its limits or change user";
+    } else {
+        end.exitCode = WEXITSTATUS(status);
+    }
+    return end;
 }
 
 } // namespace
@@ -112,39 +148,35 @@ ChildOutcome outcomeOf(const FileError& error, std::string problem) {
 }
 
 ChildOutcome runInChild(const ChildOptions& options, const std::function<ChildOutcome()>& action) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return {FileErrorKind::None, {}, std::string("pipe: ") + std::strerror(errno)};
+    const ChildEnd end = forkChild(options, [&action](int fd) {
+        ::_exit(writeAllBytes(fd, encode(action())) ? 0 : kReportFailed);
+    });
+    if (!end.problem.empty()) {
+        return {FileErrorKind::None, {}, end.problem};
     }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {FileErrorKind::None, {}, std::string("fork: ") + std::strerror(errno)};
+    if (end.exitCode != 0) {
+        return {FileErrorKind::None, {}, "the child exited with " + std::to_string(end.exitCode)};
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        runChild(fds[1], options, action);
+    return decode(end.output);
+}
+
+ProgramRun runProgram(const ChildOptions& options, const std::string& program,
+                      const std::vector<std::string>& arguments) {
+    const ChildEnd end = forkChild(options, [&](int fd) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (::dup2(fd, STDOUT_FILENO) >= 0 && ::dup2(fd, STDERR_FILENO) >= 0) {
+            ::execv(program.c_str(), argv.data());
+        }
+        ::_exit(kExecFailed);
+    });
+    if (end.exitCode == kExecFailed) {
+        return {-1, end.output, "cannot run " + program};
     }
-    ::close(fds[1]);
-    const std::string report = readAllBytes(fds[0]);
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
-        return {FileErrorKind::None,
-                {},
-                "the child died of signal " + std::to_string(WTERMSIG(status))};
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return {FileErrorKind::None,
-                {},
-                code == kSetupFailed ? "the child could not impose its limits or change user"
-                                     : "the child exited with " + std::to_string(code)};
-    }
-    return decode(report);
+    return {end.exitCode, end.output, end.problem};
 }
 
 } // namespace vantrel::test

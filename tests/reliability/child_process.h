@@ -1,4 +1,4 @@
-// Runs a file operation in a forked child process, where a file-size limit
+// Runs a file operation or a program in a forked child process, where a file-size limit
 // or an unprivileged user can be imposed without touching the test process.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -38,6 +39,16 @@ struct ChildOutcome {
 // The report that the child process sends back, or a description of how the
 // child failed to report (crash, setup failure) in problem.
 ChildOutcome runInChild(const ChildOptions& options, const std::function<ChildOutcome()>& action);
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error, interleaved
+    std::string problem; // how the child failed to run the program, if it did
+};
+
+// Runs a program in a child process under the options.
+ProgramRun runProgram(const ChildOptions& options, const std::string& program,
+                      const std::vector<std::string>& arguments);
 
 ChildOutcome outcomeOf(const FileError& error, std::string problem = {});
 
