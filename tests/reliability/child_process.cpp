@@ -49,14 +49,8 @@ std::string readAllBytes(int fd) {
 }
 
 bool imposeLimits(const ChildOptions& options) {
-    if (options.fileSizeLimit) {
-        // Ignored, SIGXFSZ would kill the child; the write then fails with
-        // EFBIG as on a full disk.
-        const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
-                           static_cast<rlim_t>(*options.fileSizeLimit)};
-        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return false;
-        }
+    if (options.fileSizeLimit && !limitFileSize(*options.fileSizeLimit)) {
+        return false;
     }
     if (options.asActingUser) {
         const ActingUser user = actingUser();
@@ -130,6 +124,17 @@ ChildEnd forkChild(const ChildOptions& options, const std::function<void(int fd)
 }
 
 } // namespace
+
+bool limitFileSize(long bytes) {
+    // Ignored, SIGXFSZ would kill the process; the write then fails with
+    // EFBIG as on a full disk.
+    rlimit limit{};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 
 ActingUser actingUser() {
     if (::geteuid() != 0) {

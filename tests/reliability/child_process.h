@@ -24,6 +24,10 @@ struct ActingUser {
 
 ActingUser actingUser();
 
+// Lowers this process's file-size limit (the soft one, so that it can be
+// raised again) and ignores SIGXFSZ: a write beyond it fails with EFBIG.
+bool limitFileSize(long bytes);
+
 struct ChildOptions {
     bool asActingUser = false;
     std::optional<long> fileSizeLimit; // bytes; writes beyond it fail with EFBIG

@@ -4,6 +4,7 @@
 // was, no temporary file is left beside it, and a failed import or load has
 // changed no parameter.
 #include "case_name.h"
+#include "nth_fault.h"
 #include "scratch_dir.h"
 
 #include "fileio/fileio.h"
@@ -19,45 +20,6 @@
 
 namespace vantrel::test {
 namespace {
-
-// Counts the operations and fails the one numbered failAt (from 1); 0
-// fails none.
-class NthOperationFault : public FaultInjector {
-public:
-    explicit NthOperationFault(int failAt)
-        : m_failAt(failAt) {
-        setFaultInjector(this);
-    }
-    ~NthOperationFault() override { setFaultInjector(nullptr); }
-    NthOperationFault(const NthOperationFault&) = delete;
-    NthOperationFault& operator=(const NthOperationFault&) = delete;
-
-    bool shouldFail(FileOp op, const QString&) override {
-        m_ops.push_back(op);
-        return static_cast<int>(m_ops.size()) == m_failAt;
-    }
-    const std::vector<FileOp>& ops() const { return m_ops; }
-
-private:
-    int m_failAt;
-    std::vector<FileOp> m_ops;
-};
-
-const char* opName(FileOp op) {
-    switch (op) {
-    case FileOp::Open:
-        return "open";
-    case FileOp::Read:
-        return "read";
-    case FileOp::Write:
-        return "write";
-    case FileOp::Flush:
-        return "flush";
-    case FileOp::Rename:
-        return "rename";
-    }
-    return "?";
-}
 
 // A set that differs from the factory set in stored and derived values, so
 // that any change a failed run makes shows.

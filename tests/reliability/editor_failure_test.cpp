@@ -1,0 +1,175 @@
+// The editor's "Update gp3.exe" and "Save" when the write fails: under a
+// real file-size limit that stops it part-way, and with each file operation
+// failed in turn. The error is shown, "Done." is not, and the file is byte
+// for byte what it was.
+#include "child_process.h"
+#include "nth_fault.h"
+
+#include "support/editor_support.h"
+#include "support/synthetic_exe.h"
+
+#include "physfile/physfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+using Button = ui::CEditorDlg::CommandId;
+
+const QString kDone = QStringLiteral("Done.");
+const QString kTooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+
+// The file-size limit of this process, for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_set = limitFileSize(bytes);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
+void click(ui::CEditorDlg& editor, Button id) {
+    auto* button =
+        qobject_cast<QPushButton*>(ui::findControl(&editor, id, Qt::FindDirectChildrenOnly));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A game directory with gp3.exe and a saved physics file, and an editor
+// started in it with one value edited, so that an update or a save would
+// change both files.
+struct EditedGame {
+    FakePlatform platform;
+    GameDir dir;
+    QString physicsPath = dir.path(QStringLiteral("car.qvp"));
+    QByteArray exeBefore;
+    QByteArray physicsBefore = encodePhysicsFile(factorySet().records());
+    std::unique_ptr<ui::CEditorDlg> editor;
+
+    EditedGame() {
+        dir.writeExe(factorySet().records());
+        exeBefore = readAll(dir.exePath());
+        writeAll(physicsPath, physicsBefore);
+        editor = startEditor();
+        typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+    }
+
+    QStringList entries() const {
+        return QFileInfo(dir.exePath())
+            .dir()
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    bool filesAsBefore() const {
+        return readAll(dir.exePath()) == exeBefore && readAll(physicsPath) == physicsBefore &&
+               entries() == QStringList({QStringLiteral("car.qvp"), QStringLiteral("gp3.exe")});
+    }
+    void update() { click(*editor, Button::kUpdateId); }
+    void save() {
+        platform.fileNames = {physicsPath};
+        click(*editor, Button::kSaveId);
+    }
+};
+
+} // namespace
+
+class EditorFailureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void updatePastFileSizeLimit();
+    void savePastFileSizeLimit();
+    void updateWithEachOperationFailing();
+    void saveWithEachOperationFailing();
+};
+
+void EditorFailureTest::updatePastFileSizeLimit() {
+    EditedGame game;
+    {
+        const FileSizeLimit limit(kSyntheticExeSize / 2);
+        QVERIFY(limit.isSet());
+        game.update();
+    }
+    const QStringList shown = game.platform.messageTexts();
+    QCOMPARE(shown.size(), 2); // the confirmation, then the error
+    QVERIFY2(shown[1].contains(kTooLarge) && shown[1].contains(QStringLiteral("gp3.exe")),
+             qPrintable(shown[1]));
+    QVERIFY(!shown.contains(kDone));
+    QVERIFY(game.filesAsBefore());
+
+    game.update(); // without the limit the same update goes through
+    QCOMPARE(game.platform.messageTexts().last(), kDone);
+}
+
+void EditorFailureTest::savePastFileSizeLimit() {
+    EditedGame game;
+    {
+        const FileSizeLimit limit(kPhysicsFileSize / 2);
+        QVERIFY(limit.isSet());
+        game.save();
+    }
+    const QStringList shown = game.platform.messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(kTooLarge) && shown[0].contains(QStringLiteral("car.qvp")),
+             qPrintable(shown[0]));
+    QVERIFY(game.filesAsBefore());
+}
+
+// Runs the command once for every file operation it has, failing that one:
+// each time the shown messages end in one that names the file, there is no
+// "Done.", and the files are as they were.
+void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
+    const std::vector<FileOp> ops = [command] {
+        EditedGame game;
+        const NthOperationFault none(0);
+        (game.*command)();
+        return none.ops();
+    }();
+    QVERIFY(!ops.empty());
+    for (std::size_t n = 1; n <= ops.size(); ++n) {
+        EditedGame game;
+        {
+            const NthOperationFault fault(static_cast<int>(n));
+            (game.*command)();
+        }
+        const QStringList shown = game.platform.messageTexts();
+        const QString what = QStringLiteral("operation %1 (%2): %3")
+                                 .arg(n)
+                                 .arg(QLatin1String(opName(ops[n - 1])))
+                                 .arg(shown.join(QStringLiteral(" | ")));
+        QVERIFY2(!shown.isEmpty() && shown.last().contains(fileName) && !shown.contains(kDone),
+                 qPrintable(what));
+        QVERIFY2(game.filesAsBefore(), qPrintable(what));
+    }
+}
+
+void EditorFailureTest::updateWithEachOperationFailing() {
+    failEachOperation(&EditedGame::update, QStringLiteral("gp3.exe"));
+}
+
+void EditorFailureTest::saveWithEachOperationFailing() {
+    failEachOperation(&EditedGame::save, QStringLiteral("car.qvp"));
+}
+
+QTEST_MAIN(EditorFailureTest)
+#include "editor_failure_test.moc"
