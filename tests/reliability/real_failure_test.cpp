@@ -48,6 +48,17 @@ mode_t modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
+// The file's content, even where its mode denies reading to its owner (the
+// tests' own user, when they do not run as root).
+QByteArray contentOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const mode_t mode = modeOf(path);
+    ::chmod(name.constData(), mode | S_IRUSR);
+    const QByteArray content = readAll(path);
+    ::chmod(name.constData(), mode);
+    return content;
+}
+
 // A write that fails part-way through.
 
 struct SizeLimitCase {
@@ -287,7 +298,7 @@ TEST_P(WithoutPermission, IsRefusedAndChangesNothing) {
     }
     EXPECT_EQ(dir.entries(), entriesBefore);
     if (c.existing) {
-        EXPECT_EQ(readAll(path), *c.existing);
+        EXPECT_EQ(contentOf(path), *c.existing);
         EXPECT_EQ(modeOf(path), c.fileMode);
     }
 }
