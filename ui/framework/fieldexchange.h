@@ -1,0 +1,39 @@
+// The exchange of a whole record, driven by the field table: each field of
+// the page in exchange order, with its range or, for a double without one,
+// the test that it is finite.
+#pragma once
+
+#include "model/fields.h"
+#include "ui/framework/ddx.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace vantrel::ui {
+
+constexpr int controlIdOf(FieldId id) {
+    return fieldInfo(id).controlId;
+}
+
+void DDV_Field(CDataExchange* pDX, const FieldInfo& field, std::int32_t value);
+void DDV_Field(CDataExchange* pDX, const FieldInfo& field, double value);
+
+template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page page) {
+    for (const FieldInfo& field : pageFields(page)) {
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), std::int32_t Record::*> ||
+                              std::is_same_v<decltype(member), double Record::*>) {
+                    DDX_Text(pDX, field.controlId, record.*member);
+                    DDV_Field(pDX, field, record.*member);
+                }
+            },
+            field.ptr);
+    }
+}
+
+// The kinds of entry of the table on the page's edits: digits only, a minus
+// sign and digits for the other integers, and read-only edits.
+void applyEntryKinds(CPropertyPage& page, Page fieldsOf);
+
+} // namespace vantrel::ui
