@@ -41,7 +41,9 @@ QString textOfLabel(const QWidget& page, const QString& name) {
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
 }
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // The control ids of the page's tab stops, in the order Tab visits them.
 QList<int> tabOrder(CPropertyPage& page) {
@@ -116,8 +118,8 @@ void FormsTest::everyFieldTakesItsKindOfEntry() {
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("-1.5e3"));
             const QString expected = field.type == ValueType::Double ? QStringLiteral("-1.5e3")
-                                     : field.entry == Entry::Digits ? QStringLiteral("153")
-                                                                    : QStringLiteral("-153");
+                                     : field.entry == Entry::Digits  ? QStringLiteral("153")
+                                                                     : QStringLiteral("-153");
             QCOMPARE(edit->text(), expected);
         }
     }

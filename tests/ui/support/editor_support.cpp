@@ -10,9 +10,13 @@
 
 namespace vantrel::test {
 
-FakePlatform::FakePlatform() { ui::setPlatform(this); }
+FakePlatform::FakePlatform() {
+    ui::setPlatform(this);
+}
 
-FakePlatform::~FakePlatform() { ui::setPlatform(nullptr); }
+FakePlatform::~FakePlatform() {
+    ui::setPlatform(nullptr);
+}
 
 QMessageBox::StandardButton FakePlatform::showMessage(QWidget* parent,
                                                       const ui::MessageRequest& request) {
@@ -33,12 +37,15 @@ QStringList FakePlatform::messageTexts() const {
     return texts;
 }
 
-GameDir::GameDir() : m_previous(QDir::currentPath()) {
+GameDir::GameDir()
+    : m_previous(QDir::currentPath()) {
     Q_ASSERT(m_dir.isValid());
     QDir::setCurrent(m_dir.path());
 }
 
-GameDir::~GameDir() { QDir::setCurrent(m_previous); }
+GameDir::~GameDir() {
+    QDir::setCurrent(m_previous);
+}
 
 void GameDir::writeExe(ConstRecords records) const {
     const bool written = SyntheticExe().putStoredValues(records).writeTo(exePath());
@@ -88,6 +95,8 @@ void typeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-void leave(QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }
+void leave(QLineEdit* edit) {
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
 
 } // namespace vantrel::test
