@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 namespace vantrel::test {
 
@@ -86,6 +87,18 @@ ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page) {
 
 QString textOf(ui::CEditorDlg& editor, FieldId field) {
     return editOf(pageOf(editor, fieldInfo(field).page), field)->text();
+}
+
+void whenModalShows(std::function<void(QWidget*)> handler, bool popup) {
+    QTimer::singleShot(10, [handler = std::move(handler), popup] {
+        QWidget* shown =
+            popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (!shown) {
+            whenModalShows(handler, popup);
+            return;
+        }
+        handler(shown);
+    });
 }
 
 void typeInto(QLineEdit* edit, const QString& text) {

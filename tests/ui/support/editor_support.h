@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -69,6 +70,10 @@ QLineEdit* editOf(ui::CPropertyPage& page, FieldId field);
 QSlider* weightSlider(ui::CChassisPage& page);
 ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page);
 QString textOf(ui::CEditorDlg& editor, FieldId field);
+
+// Runs handler on the next modal dialog (or, with popup, the next popup
+// menu) once it is shown, from inside its event loop.
+void whenModalShows(std::function<void(QWidget*)> handler, bool popup = false);
 
 // Clicks into the edit and replaces its text by typing, leaving it focused.
 void typeInto(QLineEdit* edit, const QString& text);
