@@ -41,11 +41,13 @@ enum CommandId {
     kImportId = 1033,
 };
 
+// The pixel-exact small images, and the drawing for every larger size.
 QIcon applicationIcon() {
-    QIcon icon(QStringLiteral(":/icons/vantrel.svg"));
+    QIcon icon;
     for (const char* size : {"16", "32", "48"}) {
         icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
     }
+    icon.addFile(QStringLiteral(":/icons/vantrel.svg"));
     return icon;
 }
 
@@ -126,8 +128,7 @@ bool CEditorDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr
     }
     return QDialog::nativeEvent(eventType, message, result);
 }
-#endif
-
+#else
 // Where the window manager owns the system menu, the window's own context
 // menu offers its item.
 void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -137,6 +138,7 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
         OnSysCommand(kAboutCommand);
     }
 }
+#endif
 
 // No button is the default one: Enter presses only a button that has the
 // focus itself, and never closes the window.

@@ -131,7 +131,7 @@ private slots:
     void aboutBoxFromTheContextMenu();
     void enterPressesOnlyAFocusedButton();
     void cancelClosesTheWindow();
-    void windowHasAFixedSize();
+    void windowHasAFixedSizeAndTheIcon();
 };
 
 void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
@@ -507,14 +507,17 @@ void EditorTest::aboutBoxFromTheSystemCommand() {
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
     QString title;
+    QString version;
     if (opens) {
-        whenModalShows([&title](QWidget* box) {
+        whenModalShows([&](QWidget* box) {
             title = box->windowTitle();
+            version = box->findChild<QLabel*>(QStringLiteral("versionText"))->text();
             static_cast<QDialog*>(box)->accept();
         });
     }
     QCOMPARE(editor->OnSysCommand(command), opens);
     QCOMPARE(title, opens ? QStringLiteral("About Quorvel") : QString());
+    QCOMPARE(version, opens ? QStringLiteral("Quorvel Version ") + ui::kVersion : QString());
     QVERIFY(editor->isVisible());
 }
 
@@ -570,10 +573,15 @@ void EditorTest::cancelClosesTheWindow() {
     QVERIFY(game.platform.messages.isEmpty());
 }
 
-void EditorTest::windowHasAFixedSize() {
+void EditorTest::windowHasAFixedSizeAndTheIcon() {
     Game game;
     auto editor = startEditor();
     QCOMPARE(editor->minimumSize(), editor->maximumSize());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Vantrel"));
+    const QList<QSize> sizes = editor->windowIcon().availableSizes();
+    for (int side : {16, 32, 48}) {
+        QVERIFY(sizes.contains(QSize(side, side)));
+    }
 }
 
 QTEST_MAIN(EditorTest)

@@ -74,6 +74,7 @@ private slots:
 void FormsTest::everyFieldHasItsTexts() {
     for (const PageInfo& info : kPages) {
         const auto page = makePage(info.page);
+        QCOMPARE(page->findChildren<QLineEdit*>().size(), qsizetype(pageFields(info.page).size()));
         for (const FieldInfo& field : pageFields(info.page)) {
             const QString id = QString::number(field.controlId);
             QLineEdit* edit = editOf(*page, field.id);
