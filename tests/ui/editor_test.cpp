@@ -112,6 +112,7 @@ private slots:
     void updateStopsAtARefusedEntry();
     void updateWithoutExe_data();
     void updateWithoutExe();
+    void updateThatCannotWriteSaysWhy_data();
     void updateThatCannotWriteSaysWhy();
     void saveWritesTheSet();
     void saveStopsAtARefusedEntry();
@@ -290,15 +291,26 @@ void EditorTest::updateWithoutExe() {
     QVERIFY(!QFile::exists(game.dir.exePath()));
 }
 
+void EditorTest::updateThatCannotWriteSaysWhy_data() {
+    QTest::addColumn<bool>("writeFails");
+    QTest::newRow("write fails") << true;
+    QTest::newRow("too short") << false;
+}
+
 void EditorTest::updateThatCannotWriteSaysWhy() {
+    QFETCH(bool, writeFails);
     struct FailWrites final : FaultInjector {
         bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
     } failWrites;
     Game game;
     game.dir.writeExe(factorySet().records());
-    const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    setFaultInjector(&failWrites);
+    if (writeFails) {
+        setFaultInjector(&failWrites);
+    } else {
+        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(kExeMapEnd - 1)));
+    }
+    const QByteArray before = readAll(game.dir.exePath());
     click(*editor, kUpdate);
     setFaultInjector(nullptr);
     QCOMPARE(game.platform.messages.size(), 2);

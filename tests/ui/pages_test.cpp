@@ -6,6 +6,7 @@
 #include "support/synthetic_exe.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -40,6 +41,7 @@ class PagesTest : public QObject {
 private slots:
     void leavingMaxRpmRecomputesThePowers();
     void typingAloneComputesNothing();
+    void focusTakenByAnotherWindowComputesNothing();
     void leavingAnUnlistedEditComputesNothing();
     void clickingOptimizeLeavesMaxRpmFirst();
     void leavingAnActualPowerUnchangedKeepsTheHumanPower();
@@ -70,6 +72,21 @@ void PagesTest::typingAloneComputesNothing() {
     typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
     QCOMPARE(f.text(FieldId::actualRacePower), QStringLiteral("800"));
     QCOMPARE(f.editor->m_drivetrainPage.m_maxRpm, 16600.0);
+}
+
+// A menu or another window taking the focus for a while ends no editing.
+void PagesTest::focusTakenByAnotherWindowComputesNothing() {
+    FactoryEditor f;
+    f.show(Page::Drivetrain);
+    QLineEdit* maxRpm = f.edit(FieldId::maxRpm);
+    typeInto(maxRpm, QStringLiteral("20000"));
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent focusOut(QEvent::FocusOut, reason);
+        QApplication::sendEvent(maxRpm, &focusOut);
+    }
+    QCOMPARE(f.text(FieldId::actualRacePower), QStringLiteral("800"));
+    leave(maxRpm);
+    QVERIFY(f.text(FieldId::actualRacePower) != QStringLiteral("800"));
 }
 
 void PagesTest::leavingAnUnlistedEditComputesNothing() {

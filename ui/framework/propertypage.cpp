@@ -78,9 +78,22 @@ void CPropertyPage::OnButtonClicked(int controlId, std::function<void()> handler
     connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
 }
 
+namespace {
+
+// Only the user's leaving the edit counts: a menu or another window taking
+// the focus for a while is not an end of editing.
+bool isLeavingTheEdit(const QEvent* event) {
+    if (event->type() != QEvent::FocusOut) {
+        return false;
+    }
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
 bool CPropertyPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && exchangeDepth == 0 &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    if (exchangeDepth == 0 && isLeavingTheEdit(event)) {
         const auto operation = m_killFocusOperations.constFind(watched);
         if (operation != m_killFocusOperations.constEnd() &&
             isChangedByUser(static_cast<QLineEdit*>(watched))) {
