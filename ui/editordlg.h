@@ -55,6 +55,9 @@ public:
     // True when the command was the About box's.
     bool OnSysCommand(unsigned commandId);
 
+    // Nothing confirms this window: it only ends through Cancel.
+    void accept() override {}
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 #ifdef Q_OS_WIN

@@ -1,10 +1,8 @@
 // vantrel [GAME_DIR]: the editor, started in the game directory.
 
 #include "ui/appinfo.h"
-#include "ui/editordlg.h"
-#include "ui/screenshots.h"
+#include "ui/editorapp.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -79,14 +77,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel: cannot enter '%s'\n", qPrintable(line.gameDir));
         return kUsageError;
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(vantrel::ui::kAppTitle);
-    QApplication::setApplicationVersion(kVersion);
-    vantrel::ui::CEditorDlg window;
-    if (vantrel::ui::screenshotsRequested()) {
-        return vantrel::ui::takeScreenshots(window);
-    }
-    window.exec();
-    // Closing the window, in any way, ends the run; nothing is asked.
-    return 0;
+    vantrel::ui::CEditorApp app(argc, argv);
+    return app.InitInstance();
 }

@@ -565,6 +565,7 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     typeInto(mass, QStringLiteral("700"));
     QTest::keyClick(mass, Qt::Key_Return);
     QTest::keyClick(mass, Qt::Key_Enter);
+    editor->accept();
     QVERIFY(editor->isVisible());
     QVERIFY(game.platform.messages.isEmpty() && game.platform.fileRequests.isEmpty());
     QCOMPARE(mass->text(), QStringLiteral("700"));

@@ -25,6 +25,16 @@ public:
 
 const char* const kControlIdProperty = "controlId";
 
+// Only the user's leaving the edit counts: a menu or another window taking
+// the focus for a while is not an end of editing.
+bool isLeavingTheEdit(const QEvent* event) {
+    if (event->type() != QEvent::FocusOut) {
+        return false;
+    }
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
 } // namespace
 
 CPropertyPage::CPropertyPage(QWidget* parent)
@@ -77,20 +87,6 @@ void CPropertyPage::OnButtonClicked(int controlId, std::function<void()> handler
     Q_ASSERT(button);
     connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
 }
-
-namespace {
-
-// Only the user's leaving the edit counts: a menu or another window taking
-// the focus for a while is not an end of editing.
-bool isLeavingTheEdit(const QEvent* event) {
-    if (event->type() != QEvent::FocusOut) {
-        return false;
-    }
-    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
-}
-
-} // namespace
 
 bool CPropertyPage::eventFilter(QObject* watched, QEvent* event) {
     if (exchangeDepth == 0 && isLeavingTheEdit(event)) {
