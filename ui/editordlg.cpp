@@ -179,9 +179,16 @@ void CEditorDlg::importAtStartUp() {
     RefreshDerived(RefreshForm::Import);
 }
 
+void CEditorDlg::reportExeNotFound() {
+    tell(this, kExeNotFound, kAppTitle, QMessageBox::Critical);
+}
+
 void CEditorDlg::reportExeError(const FileError& error) {
-    const QString text = error.kind == FileErrorKind::NotFound ? kExeNotFound : error.message();
-    tell(this, text, kAppTitle, QMessageBox::Critical);
+    if (error.kind == FileErrorKind::NotFound) {
+        reportExeNotFound();
+        return;
+    }
+    tell(this, error.message(), kAppTitle, QMessageBox::Critical);
 }
 
 void CEditorDlg::RefreshDerived(RefreshForm form) {
@@ -210,7 +217,7 @@ void CEditorDlg::RefreshDerived(RefreshForm form) {
 
 void CEditorDlg::OnImportExe() {
     if (m_exePath.isEmpty()) {
-        reportExeError(makeFileError(FileErrorKind::NotFound, kExeFileName, {}));
+        reportExeNotFound();
         return;
     }
     const FileError error = ImportFromExe(m_exePath, records());
@@ -230,7 +237,7 @@ void CEditorDlg::OnUpdateExe() {
         return;
     }
     if (m_exePath.isEmpty()) {
-        reportExeError(makeFileError(FileErrorKind::NotFound, kExeFileName, {}));
+        reportExeNotFound();
         return;
     }
     const FileError error = UpdateExe(m_exePath, constRecords());

@@ -72,6 +72,7 @@ private:
     void appendAboutToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
+    void reportExeNotFound();
     void reportExeError(const FileError& error);
     // Reads the three pages; stops at the first that refuses an entry.
     bool readPages();

@@ -146,7 +146,10 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
     QCOMPARE(request.buttons, QMessageBox::Ok);
     QVERIFY(!parentVisible);
     verifyShows(*editor, ParameterSet().records());
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 0);
+    const QSlider* slider = weightSlider(editor->m_chassisPage);
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 100);
     QCOMPARE(editor->m_sheet.GetActiveIndex(), 0);
     QVERIFY(editor->m_exePath.isEmpty());
     // A gp3.exe put there later is not looked for again.
