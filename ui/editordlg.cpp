@@ -31,16 +31,6 @@ const QString kPhysicsFilter = QStringLiteral("Physics Files (*.qvp)");
 const QString kPhysicsSuffix = QStringLiteral("qvp");
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
-enum CommandId {
-    kCancelId = 2,
-    kLoadId = 3,
-    kDefaultsId = 1000,
-    kSaveId = 1020,
-    kUpdateId = 1031,
-    kHelpId = 1032,
-    kImportId = 1033,
-};
-
 // The pixel-exact small images, and the drawing for every larger size.
 QIcon applicationIcon() {
     QIcon icon;
@@ -77,9 +67,6 @@ void CEditorDlg::OnInitDialog() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     appendAboutToSystemMenu();
     setWindowIcon(applicationIcon());
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setDefault(false);
-    }
     connectCommands();
     m_sheet.AddPage(&m_chassisPage);
     m_sheet.AddPage(&m_drivetrainPage);

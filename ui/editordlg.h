@@ -26,6 +26,17 @@ class CEditorDlg : public QDialog {
     Q_OBJECT
 
 public:
+    // The control ids of the command buttons.
+    enum CommandId {
+        kCancelId = 2,
+        kLoadId = 3,
+        kDefaultsId = 1000,
+        kSaveId = 1020,
+        kUpdateId = 1031,
+        kHelpId = 1032,
+        kImportId = 1033,
+    };
+
     // Builds the window and imports gp3.exe from the current directory; a
     // failure is reported before the window is shown.
     explicit CEditorDlg(QWidget* parent = nullptr);

@@ -34,15 +34,7 @@ namespace {
 const QString kNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 
-enum Button {
-    kCancel = 2,
-    kLoad = 3,
-    kDefaults = 1000,
-    kSave = 1020,
-    kUpdate = 1031,
-    kHelp = 1032,
-    kImport = 1033
-};
+using Button = ui::CEditorDlg::CommandId;
 
 void click(ui::CEditorDlg& editor, Button id) {
     auto* button =
@@ -154,7 +146,7 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
     QVERIFY(editor->m_exePath.isEmpty());
     // A gp3.exe put there later is not looked for again.
     game.dir.writeExe(factorySet().records());
-    click(*editor, kImport);
+    click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{kNotFound, kNotFound}));
     verifyShows(*editor, ParameterSet().records());
 }
@@ -217,7 +209,7 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     game.dir.writeExe(tunedSet().records());
     auto editor = startEditor();
     typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("1"));
-    click(*editor, kImport);
+    click(*editor, Button::kImportId);
     QVERIFY(game.platform.messages.isEmpty());
     const ParameterSet expected = tunedSet();
     QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
@@ -232,7 +224,7 @@ void EditorTest::updateWritesExactlyTheExpectedBytes() {
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
     typeInto(editOf(editor->m_chassisPage, FieldId::inertiaZ), QStringLiteral("101.5"));
-    click(*editor, kUpdate);
+    click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(),
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
     QCOMPARE(game.platform.messages[0].request.caption, QStringLiteral("Confirm Update"));
@@ -253,7 +245,7 @@ void EditorTest::updateCancelledReadsAndWritesNothing() {
     auto editor = startEditor();
     typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("x"));
     game.platform.answers = {QMessageBox::Cancel};
-    click(*editor, kUpdate);
+    click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Overwrite GP3.exe?")});
     QVERIFY(readAll(game.dir.exePath()) == before);
 }
@@ -265,7 +257,7 @@ void EditorTest::updateStopsAtARefusedEntry() {
     auto editor = startEditor();
     QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
     typeInto(mass, QStringLiteral("6o5"));
-    click(*editor, kUpdate);
+    click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{QStringLiteral("Overwrite GP3.exe?"),
                                                         QStringLiteral("Please enter a number.")}));
     QVERIFY(readAll(game.dir.exePath()) == before);
@@ -288,7 +280,7 @@ void EditorTest::updateWithoutExe() {
     auto editor = startEditor();
     QFile::remove(game.dir.exePath());
     game.platform.messages.clear();
-    click(*editor, kUpdate);
+    click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(),
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), kNotFound}));
     QVERIFY(!QFile::exists(game.dir.exePath()));
@@ -314,7 +306,7 @@ void EditorTest::updateThatCannotWriteSaysWhy() {
         QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(kExeMapEnd - 1)));
     }
     const QByteArray before = readAll(game.dir.exePath());
-    click(*editor, kUpdate);
+    click(*editor, Button::kUpdateId);
     setFaultInjector(nullptr);
     QCOMPARE(game.platform.messages.size(), 2);
     const QString text = game.platform.messages[1].request.text;
@@ -328,7 +320,7 @@ void EditorTest::saveWritesTheSet() {
     auto editor = startEditor();
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
     game.platform.fileNames = {path};
-    click(*editor, kSave);
+    click(*editor, Button::kSaveId);
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
@@ -344,7 +336,7 @@ void EditorTest::saveStopsAtARefusedEntry() {
     editor->m_sheet.SetActivePage(int(Page::Tires));
     typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
     game.platform.fileNames = {game.dir.path(QStringLiteral("never.qvp"))};
-    click(*editor, kSave);
+    click(*editor, Button::kSaveId);
     QCOMPARE(game.platform.messageTexts(),
              QStringList{QStringLiteral("Please enter a number between -99999 and 0.")});
     QVERIFY(game.platform.fileRequests.isEmpty());
@@ -357,7 +349,7 @@ void EditorTest::saveFailureNamesTheFile() {
     auto editor = startEditor();
     const QString path = game.dir.path(QStringLiteral("no such folder/set.qvp"));
     game.platform.fileNames = {path};
-    click(*editor, kSave);
+    click(*editor, Button::kSaveId);
     QCOMPARE(game.platform.messages.size(), 1);
     QVERIFY2(game.platform.messages[0].request.text.contains(QStringLiteral("set.qvp")),
              qPrintable(game.platform.messages[0].request.text));
@@ -373,7 +365,7 @@ void EditorTest::loadReplacesTheSet() {
     QFile::setPermissions(path, QFile::ReadOwner);
     auto editor = startEditor();
     game.platform.fileNames = {path};
-    click(*editor, kLoad);
+    click(*editor, Button::kLoadId);
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
     verifyShows(*editor, tunedSet().records());
@@ -387,7 +379,7 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(156)));
     auto editor = startEditor();
     game.platform.fileNames = {path};
-    click(*editor, kLoad);
+    click(*editor, Button::kLoadId);
     ParameterSet expected = tunedSet();
     expected.chassis.m_frontWeight = 46;
     RefreshDerived(expected.records());
@@ -401,7 +393,7 @@ void EditorTest::loadRefusesADamagedFile() {
     QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(100)));
     auto editor = startEditor();
     game.platform.fileNames = {path};
-    click(*editor, kLoad);
+    click(*editor, Button::kLoadId);
     QCOMPARE(game.platform.messages.size(), 1);
     QVERIFY(game.platform.messages[0].request.text.contains(QStringLiteral("damaged.qvp")));
     verifyShows(*editor, factorySet().records());
@@ -411,7 +403,7 @@ void EditorTest::loadCancelledChangesNothing() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    click(*editor, kLoad);
+    click(*editor, Button::kLoadId);
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QVERIFY(game.platform.messages.isEmpty());
     verifyShows(*editor, factorySet().records());
@@ -427,7 +419,7 @@ void EditorTest::loadedValueOutOfRangeBringsItsPageToTheFront() {
     auto editor = startEditor();
     editor->m_sheet.SetActivePage(3);
     game.platform.fileNames = {path};
-    click(*editor, kLoad);
+    click(*editor, Button::kLoadId);
     QCOMPARE(game.platform.messageTexts(),
              QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
     QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_drivetrainPage);
@@ -438,7 +430,7 @@ void EditorTest::defaultsShowTheFactorySet() {
     Game game;
     auto editor = startEditor();
     for (int twice = 0; twice < 2; ++twice) {
-        click(*editor, kDefaults);
+        click(*editor, Button::kDefaultsId);
         verifyShows(*editor, factorySet().records());
         QCOMPARE(textOf(*editor, FieldId::actualRacePower), QStringLiteral("800"));
         QCOMPARE(textOf(*editor, FieldId::maxQualyTorque), QStringLiteral("313"));
@@ -475,7 +467,7 @@ void EditorTest::helpOpensThePageFoundAtStartUp() {
     QVERIFY(writeAll(help, "<html></html>"));
     auto editor = startEditor();
     QFile::remove(help); // not looked for again
-    click(*editor, kHelp);
+    click(*editor, Button::kHelpId);
     QCOMPARE(game.platform.urls, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(game.platform.urls[0].toLocalFile(), help);
 }
@@ -484,7 +476,7 @@ void EditorTest::helpWithoutPageSaysSo() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    click(*editor, kHelp);
+    click(*editor, Button::kHelpId);
     QVERIFY(game.platform.urls.isEmpty());
     QCOMPARE(game.platform.messages.size(), 1);
     QVERIFY(game.platform.messages[0].request.text.contains(ui::kHelpFileName));
@@ -573,7 +565,7 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     QVERIFY(game.platform.messages.isEmpty() && game.platform.fileRequests.isEmpty());
     QCOMPARE(mass->text(), QStringLiteral("700"));
     // Import has the focus: Enter presses it, and the import replaces the edit.
-    auto* import = qobject_cast<QPushButton*>(ui::findControl(editor.get(), kImport));
+    auto* import = qobject_cast<QPushButton*>(ui::findControl(editor.get(), Button::kImportId));
     import->setFocus();
     QTest::keyClick(import, Qt::Key_Return);
     QCOMPARE(mass->text(), QStringLiteral("605"));
@@ -583,7 +575,7 @@ void EditorTest::cancelClosesTheWindow() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    click(*editor, kCancel);
+    click(*editor, Button::kCancelId);
     QVERIFY(!editor->isVisible());
     QCOMPARE(editor->result(), int(QDialog::Rejected));
     QVERIFY(game.platform.messages.isEmpty());
