@@ -102,6 +102,7 @@ private slots:
     void updateWritesExactlyTheExpectedBytes();
     void updateCancelledReadsAndWritesNothing();
     void updateStopsAtARefusedEntry();
+    void updateBringsThePageOfARefusedValueToTheFront();
     void updateWithoutExe_data();
     void updateWithoutExe();
     void updateThatCannotWriteSaysWhy_data();
@@ -263,6 +264,27 @@ void EditorTest::updateStopsAtARefusedEntry() {
     QVERIFY(readAll(game.dir.exePath()) == before);
     QCOMPARE(QApplication::focusWidget(), mass);
     QCOMPARE(mass->selectedText(), QStringLiteral("6o5"));
+}
+
+// An import takes the tire values unchecked; an update then refuses the one
+// out of range on its page, brought to the front.
+void EditorTest::updateBringsThePageOfARefusedValueToTheFront() {
+    Game game;
+    ParameterSet exe = factorySet();
+    exe.tires.m_frontSlipAngle = -95;
+    game.dir.writeExe(exe.records());
+    auto editor = startEditor();
+    QVERIFY(game.platform.messages.isEmpty());
+    const QByteArray before = readAll(game.dir.exePath());
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"),
+                          QStringLiteral("Please enter a number between -90 and 0.")}));
+    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_tirePage);
+    QLineEdit* slip = editOf(editor->m_tirePage, FieldId::frontSlipAngle);
+    QCOMPARE(QApplication::focusWidget(), slip);
+    QCOMPARE(slip->selectedText(), QStringLiteral("-95"));
+    QVERIFY(readAll(game.dir.exePath()) == before);
 }
 
 void EditorTest::updateWithoutExe_data() {
