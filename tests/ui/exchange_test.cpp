@@ -33,7 +33,7 @@ struct ShownChassis {
         page.m_cogHeight = 255;
         page.UpdateData(false);
         page.show();
-        QApplication::setActiveWindow(&page);
+        page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
     }
 };

@@ -56,7 +56,7 @@ void GameDir::writeExe(ConstRecords records) const {
 std::unique_ptr<ui::CEditorDlg> startEditor() {
     auto editor = std::make_unique<ui::CEditorDlg>();
     editor->show();
-    QApplication::setActiveWindow(editor.get());
+    editor->activateWindow();
     if (!QTest::qWaitForWindowActive(editor.get())) {
         qWarning("the editor window did not become active");
     }
