@@ -22,6 +22,8 @@ template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page
     for (const FieldInfo& field : pageFields(page)) {
         std::visit(
             [&](auto member) {
+                // Every field of the page is a member of its record; the
+                // other records' member types only need to compile.
                 if constexpr (std::is_same_v<decltype(member), std::int32_t Record::*> ||
                               std::is_same_v<decltype(member), double Record::*>) {
                     DDX_Text(pDX, field.controlId, record.*member);
@@ -32,8 +34,9 @@ template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page
     }
 }
 
-// The kinds of entry of the table on the page's edits: digits only, a minus
-// sign and digits for the other integers, and read-only edits.
+// What a keyboard can type into the page's integer edits: digits only, or a
+// minus sign and digits where the table allows free entry. (Read-only edits
+// are read-only in their forms.)
 void applyEntryKinds(CPropertyPage& page, Page fieldsOf);
 
 } // namespace vantrel::ui
