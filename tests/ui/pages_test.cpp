@@ -255,6 +255,7 @@ void PagesTest::leavingAnEditWithARefusedEntryStillComputes() {
              QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
     QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 25000));
     QCOMPARE(QApplication::focusWidget(), f.edit(FieldId::maxRpm));
+    QCOMPARE(f.edit(FieldId::maxRpm)->selectedText(), QStringLiteral("25000"));
 }
 
 QTEST_MAIN(PagesTest)

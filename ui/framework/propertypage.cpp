@@ -93,14 +93,23 @@ bool CPropertyPage::eventFilter(QObject* watched, QEvent* event) {
         const auto operation = m_killFocusOperations.constFind(watched);
         if (operation != m_killFocusOperations.constEnd() &&
             isChangedByUser(static_cast<QLineEdit*>(watched))) {
+            // The edit ends its editing first, so that what the operation
+            // leaves (the focus and selection of a refused entry) stays.
+            static_cast<QObject*>(watched)->event(event);
             (*operation)();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+// An edit whose whole text is selected (a refused entry) stays so.
 void CPropertyPage::writeEditText(QLineEdit* edit, const QString& text) {
+    const bool wholeSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
     edit->setText(text);
+    if (wholeSelected) {
+        edit->selectAll();
+    }
     m_programText.insert(edit, text);
 }
 
