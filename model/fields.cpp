@@ -1,6 +1,7 @@
 #include "model/fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace vantrel {
@@ -88,6 +89,11 @@ void writeValue(Records r, const FieldInfo& field, Value value) {
     visitMember(r, field, [&value](auto& member) {
         member = std::get<std::remove_reference_t<decltype(member)>>(value);
     });
+}
+
+bool acceptsValue(const FieldInfo& field, Value value) {
+    const double number = std::visit([](auto v) { return static_cast<double>(v); }, value);
+    return std::isfinite(number) && (!field.range || field.range->contains(number));
 }
 
 } // namespace vantrel

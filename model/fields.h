@@ -174,4 +174,8 @@ using Value = std::variant<std::int32_t, double>;
 Value readValue(ConstRecords records, const FieldInfo& field);
 void writeValue(Records records, const FieldInfo& field, Value value);
 
+// Whether reading a page lets the value through: a finite number within the
+// field's range, when it has one.
+bool acceptsValue(const FieldInfo& field, Value value);
+
 } // namespace vantrel

@@ -51,6 +51,9 @@ inline constexpr std::array<PhysicsLayout, 4> kPhysicsLayouts{{
 
 inline constexpr qint64 kPhysicsFileSize = 188;
 
+// The extension of physics files, with its dot.
+inline constexpr char kPhysicsFileExtension[] = ".qvp";
+
 // The number of leading fields a file of this length holds, or nothing for a
 // length that ends inside a field (a damaged file).
 std::optional<std::size_t> physicsFieldsPresent(qint64 length);

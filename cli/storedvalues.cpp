@@ -1,0 +1,106 @@
+#include "cli/storedvalues.h"
+
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
+#include "physfile/physfile.h"
+
+#include <algorithm>
+
+namespace vantrel::cli {
+namespace {
+
+std::size_t indexOf(FieldId id) {
+    return static_cast<std::size_t>(id);
+}
+
+FileError readPhysicsFile(const QString& path, StoredValues& out) {
+    // A load reads no more than the full layout; bytes past it are ignored.
+    const FileContent content = readFile(path, kPhysicsFileSize);
+    if (!content.error.ok()) {
+        return content.error;
+    }
+    if (FileError error = decodePhysicsFile(content.data, path, out.values.records());
+        !error.ok()) {
+        return error;
+    }
+    out.ignoredBytes = content.size - content.data.size();
+    const std::size_t count = *physicsFieldsPresent(content.data.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        out.present[indexOf(kPhysicsFileFields[i])] = true;
+    }
+    return {};
+}
+
+} // namespace
+
+FileKind fileKindOf(const QString& path) {
+    return path.endsWith(physicsFileSuffix(), Qt::CaseInsensitive) ? FileKind::PhysicsFile
+                                                                   : FileKind::GameExe;
+}
+
+QString physicsFileSuffix() {
+    return QString::fromLatin1(kPhysicsFileExtension);
+}
+
+StoredValues StoredValues::whole(const ParameterSet& values) {
+    StoredValues stored;
+    stored.values = values;
+    for (const FieldInfo& field : kFields) {
+        stored.present[indexOf(field.id)] = field.stored;
+    }
+    return stored;
+}
+
+std::size_t StoredValues::presentCount() const {
+    return static_cast<std::size_t>(std::count(present.begin(), present.end(), true));
+}
+
+std::optional<Value> StoredValues::value(const FieldInfo& field) const {
+    if (!has(field.id)) {
+        return std::nullopt;
+    }
+    return readValue(values.records(), field);
+}
+
+FileError readStoredValues(const QString& path, StoredValues& out) {
+    out = StoredValues{};
+    if (fileKindOf(path) == FileKind::PhysicsFile) {
+        out.kind = FileKind::PhysicsFile;
+        return readPhysicsFile(path, out);
+    }
+    ParameterSet imported;
+    if (FileError error = ImportFromExe(path, imported.records()); !error.ok()) {
+        return error;
+    }
+    out = StoredValues::whole(imported);
+    return {};
+}
+
+void storePresentValues(const StoredValues& from, Records to) {
+    for (const FieldInfo& field : kFields) {
+        if (from.has(field.id)) {
+            writeValue(to, field, readValue(from.values.records(), field));
+        }
+    }
+}
+
+const DerivedInputs& derivedInputs(FieldId derived) {
+    return *std::find_if(kDerivedInputs.begin(), kDerivedInputs.end(),
+                         [derived](const DerivedInputs& d) { return d.derived == derived; });
+}
+
+std::array<std::optional<Value>, kDerivedInputs.size()> derivedValues(const StoredValues& stored) {
+    ParameterSet refreshed = stored.values;
+    RefreshDerived(refreshed.records());
+    std::array<std::optional<Value>, kDerivedInputs.size()> result;
+    for (std::size_t i = 0; i < kDerivedInputs.size(); ++i) {
+        const DerivedInputs& d = kDerivedInputs[i];
+        if (std::all_of(d.inputs.begin(), d.inputs.end(),
+                        [&stored](FieldId input) { return stored.has(input); })) {
+            result[i] = readValue(refreshed.records(), fieldInfo(d.derived));
+        }
+    }
+    return result;
+}
+
+} // namespace vantrel::cli

@@ -1,0 +1,401 @@
+// export, apply and defaults: the files they write, byte for byte against the
+// editor's own code paths, and every refusal leaving the folder as it was.
+#include "cli_support.h"
+
+#include "gamefile/exemap.h"
+#include "model/defaults.h"
+#include "model/derived.h"
+#include "physfile/physfile.h"
+
+#include <QDir>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ParameterSet decoded(const QByteArray& physicsFile) {
+    ParameterSet set;
+    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
+    return set;
+}
+
+const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
+
+struct ExportCase {
+    const char* name;
+    std::function<SyntheticExe()> exe;
+    std::function<void(const ParameterSet& exported)> check;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExportTest : public CliTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, WritesWhatTheEditorSavesAfterItsImport) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), GetParam().exe());
+    const QString out = path(QStringLiteral("out.qvp"));
+    const CliRun run = runCli({QStringLiteral("export"), exe, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    const QByteArray written = readAll(out);
+    EXPECT_EQ(written, editorExport(exe));
+    GetParam().check(decoded(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ExportTest,
+    ::testing::Values(ExportCase{"Factory", [] { return exeHolding(factorySet()); },
+                                 [](const ParameterSet& s) {
+                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
+                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
+                                 }},
+                      ExportCase{"EveryBitOfTunedValues", [] { return exeHolding(tunedSet()); },
+                                 [](const ParameterSet& s) {
+                                     EXPECT_EQ(bitsOf(s.chassis.m_mass),
+                                               bitsOf(tunedSet().chassis.m_mass));
+                                     EXPECT_EQ(bitsOf(s.drivetrain.m_finalDrive),
+                                               bitsOf(tunedSet().drivetrain.m_finalDrive));
+                                 }},
+                      ExportCase{"RearWeightRebuiltFromFront", exeWithInconsistentWeights,
+                                 [](const ParameterSet& s) {
+                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
+                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
+                                 }},
+                      ExportCase{"OutOfRangeAndNonFiniteAsTheyAre",
+                                 [] {
+                                     ParameterSet set = tunedSet();
+                                     set.drivetrain.m_maxRpm = 30000;
+                                     set.drivetrain.m_humanRacePower = 70000;
+                                     set.chassis.m_mass = kPayloadNaN;
+                                     set.chassis.m_inertiaX =
+                                         -std::numeric_limits<double>::infinity();
+                                     set.tires.m_frontSlipAngle = -0.0;
+                                     return exeHolding(set);
+                                 },
+                                 [](const ParameterSet& s) {
+                                     EXPECT_EQ(s.drivetrain.m_maxRpm, 30000);
+                                     EXPECT_EQ(s.drivetrain.m_humanRacePower, 70000);
+                                     EXPECT_EQ(bitsOf(s.chassis.m_mass), bitsOf(kPayloadNaN));
+                                     EXPECT_EQ(s.chassis.m_inertiaX,
+                                               -std::numeric_limits<double>::infinity());
+                                     EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, DefaultsWritesTheFactorySet) {
+    const QString out = path(QStringLiteral("factory.QVP"));
+    const CliRun run = runCli({QStringLiteral("defaults"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray written = readAll(out);
+    ASSERT_EQ(written.size(), kPhysicsFileSize);
+    ParameterSet factory;
+    StoreFactoryDefaults(factory.records());
+    EXPECT_EQ(written, encodePhysicsFile(factory.records()));
+}
+
+struct ApplyCase {
+    const char* name;
+    std::function<SyntheticExe()> exe;
+    ParameterSet in;
+    qint64 inBytes;
+    QStringList changes; // the lines apply prints
+};
+
+void PrintTo(const ApplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ApplyTest : public CliTest, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(ApplyTest, WritesWhatTheEditorsUpdateWritesAndListsTheChanges) {
+    const ApplyCase& c = GetParam();
+    const QString in = writePhysics(QStringLiteral("in.qvp"), c.in, c.inBytes);
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), c.exe());
+    const QString editorsExe = writeExe(QStringLiteral("editor.exe"), c.exe());
+    editorApply(in, editorsExe);
+
+    const CliRun run = runCli({QStringLiteral("apply"), in, exe});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(readAll(exe), readAll(editorsExe));
+    EXPECT_EQ(run.outLines(), c.changes);
+}
+
+SyntheticExe factoryExeWith(double mass, double maxRpm) {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = mass;
+    set.drivetrain.m_maxRpm = maxRpm;
+    return exeHolding(set);
+}
+
+ParameterSet factoryWithFront(double front) {
+    ParameterSet set = factorySet();
+    set.chassis.m_frontWeight = front;
+    set.chassis.m_rearWeight = 100 - front;
+    return set;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ApplyTest,
+    ::testing::Values(
+        ApplyCase{"FullFile",
+                  [] { return factoryExeWith(610, 17000); },
+                  factorySet(),
+                  188,
+                  {"mass: 610 -> 605", "maxRpm: 17000 -> 16600"}},
+        ApplyCase{"BaseBlockOnlyKeepsTheExesLaterValues",
+                  [] { return factoryExeWith(610, 17000); },
+                  factorySet(),
+                  92,
+                  {"mass: 610 -> 605"}},
+        ApplyCase{"EmptyFileChangesNoStoredValue",
+                  [] { return factoryExeWith(610, 17000); },
+                  factorySet(),
+                  0,
+                  {}},
+        ApplyCase{"ShorterFileKeepsTheExesWeightsWithTheWeightRule",
+                  exeWithInconsistentWeights,
+                  tunedSet(),
+                  156,
+                  {"downforceDragRatio: 2.155 -> 0.3",
+                   "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)", "rearWeight: 52 -> 54",
+                   "humanRacePower: 800 -> 812",
+                   "finalDrive: 5.848739496 -> 5.848739496 "
+                   "(exactly 5.848739496 -> 5.848739496000001)",
+                   "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25",
+                   "rearSlipAngle: -4 -> -4.125"}},
+        ApplyCase{"WeightsAsTheUpdateScalesThem",
+                  [] { return factoryExeWith(605, 16600); },
+                  factoryWithFront(33.3),
+                  188,
+                  {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
+        ApplyCase{"TunedOverTuned", [] { return exeHolding(tunedSet()); }, tunedSet(), 188, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
+    const QString out = path(QStringLiteral("out.qvp"));
+    ASSERT_TRUE(writeAll(out, QByteArray("old")));
+    const auto exePerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    const auto outPerms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    setPermissions(exe, exePerms);
+    setPermissions(out, outPerms);
+
+    ASSERT_EQ(runCli({QStringLiteral("export"), exe, out}).exitCode, 0);
+    EXPECT_EQ(readAll(out).size(), kPhysicsFileSize);
+    EXPECT_EQ(permissionsOf(out), outPerms);
+    ASSERT_EQ(runCli({QStringLiteral("defaults"), out}).exitCode, 0);
+    EXPECT_EQ(permissionsOf(out), outPerms);
+    ASSERT_EQ(runCli({QStringLiteral("apply"), out, exe}).exitCode, 0);
+    EXPECT_EQ(permissionsOf(exe), exePerms);
+}
+
+// ---- refusals ----
+
+// Every file of the folder with its bytes and permissions.
+std::map<QString, std::pair<QByteArray, fs::perms>> snapshot(const QString& folder) {
+    std::map<QString, std::pair<QByteArray, fs::perms>> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = QDir(folder).filePath(name);
+        files[name] = {readAll(path), permissionsOf(path)};
+    }
+    return files;
+}
+
+struct Refusal {
+    QStringList arguments;
+    QString namedFile; // the file the message starts with
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<Refusal(const CliTest&)> setup;
+    std::vector<QString> reason; // parts of the message, in this order
+    bool needsPermissionBits = false;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
+    const RefusalCase& c = GetParam();
+    if (c.needsPermissionBits && runningAsRoot()) {
+        GTEST_SKIP() << "root writes through permission bits";
+    }
+    const Refusal refusal = c.setup(*this);
+    const auto before = snapshot(m_dir.path());
+
+    const CliRun run = runCli(refusal.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    const QString line = run.errLines().front();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("vantrel-cli: ") + refusal.namedFile + ": "))
+        << line.toStdString();
+    qsizetype from = 0;
+    for (const QString& part : c.reason) {
+        from = line.indexOf(part, from);
+        EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
+    }
+    EXPECT_EQ(snapshot(m_dir.path()), before);
+}
+
+// apply of a physics file holding set onto a factory executable.
+std::function<Refusal(const CliTest&)> applying(ParameterSet set, qint64 bytes = 188) {
+    return [set, bytes](const CliTest& t) {
+        const QString in = t.writePhysics(QStringLiteral("in.qvp"), set, bytes);
+        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+        return Refusal{{QStringLiteral("apply"), in, exe}, in};
+    };
+}
+
+Refusal shortExe(const CliTest& t, const QStringList& before, const QStringList& after) {
+    const QString exe = t.writeExe(QStringLiteral("gp3.exe"), SyntheticExe(1000));
+    return {before + QStringList{exe} + after, exe};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"ExportOfTooShortExe",
+                    [](const CliTest& t) {
+                        return shortExe(t, {QStringLiteral("export")},
+                                        {t.path(QStringLiteral("out.qvp"))});
+                    },
+                    {"too short", "1000 bytes"}},
+        RefusalCase{"ExportOfMissingExe",
+                    [](const CliTest& t) {
+                        const QString exe = t.path(QStringLiteral("gp3.exe"));
+                        return Refusal{
+                            {QStringLiteral("export"), exe, t.path(QStringLiteral("out.qvp"))},
+                            exe};
+                    },
+                    {"no such file"}},
+        RefusalCase{"ExportOverAnExecutable",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        const QString other =
+                            t.writeExe(QStringLiteral("gp3 backup.exe"), tunedSet());
+                        return Refusal{{QStringLiteral("export"), exe, other}, other};
+                    },
+                    {"does not end in .qvp", "never overwrites a game executable"}},
+        RefusalCase{"ExportFromAPhysicsFileName",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("set.qvp"), tunedSet());
+                        return Refusal{
+                            {QStringLiteral("export"), in, t.path(QStringLiteral("out.qvp"))}, in};
+                    },
+                    {"physics file, not a game executable"}},
+        RefusalCase{"ExportIntoAMissingFolder",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        const QString out = t.path(QStringLiteral("no/such/folder/out.qvp"));
+                        return Refusal{{QStringLiteral("export"), exe, out}, out};
+                    },
+                    {"nothing was written"}},
+        RefusalCase{"DefaultsOverAnExecutable",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), tunedSet());
+                        return Refusal{{QStringLiteral("defaults"), exe}, exe};
+                    },
+                    {"does not end in .qvp"}},
+        RefusalCase{"ApplyOutOfRange",
+                    applying(factoryWith([](ParameterSet& s) { s.drivetrain.m_maxRpm = 25000; })),
+                    {"Max RPM (maxRpm) is 25000, outside its range 0 to 20000", "gp3.exe",
+                     "was not written"}},
+        RefusalCase{
+            "ApplyOutOfInt32Range",
+            applying(factoryWith([](ParameterSet& s) { s.drivetrain.m_humanRacePower = 70000; })),
+            {"Human Race Power (humanRacePower) is 70000, outside its range 0 to 65535"}},
+        RefusalCase{"ApplyNotFiniteWithoutRange",
+                    applying(factoryWith([](ParameterSet& s) { s.chassis.m_mass = kPayloadNaN; })),
+                    {"Mass (mass) is nan, not a finite number"}},
+        RefusalCase{"ApplyInfinity",
+                    applying(factoryWith([](ParameterSet& s) {
+                        s.tires.m_rearLatGrip = std::numeric_limits<double>::infinity();
+                    })),
+                    {"Rear Tires: Lateral Grip (rearLatGrip) is inf, not a finite number"}},
+        RefusalCase{"ApplyChassisPageFirst",
+                    applying(factoryWith([](ParameterSet& s) {
+                        s.chassis.m_frontWeight = 150;
+                        s.drivetrain.m_maxRpm = 25000;
+                    })),
+                    {"Weight Distribution (human only): Front (frontWeight) is 150, outside its "
+                     "range 0 to 100"}},
+        RefusalCase{"ApplyDerivedValueBeforeMaxRpmInExchangeOrder",
+                    applying(factoryWith([](ParameterSet& s) { s.drivetrain.m_maxRpm = 1e9; })),
+                    {"Actual Qualy Power (actualQualyPower) is -",
+                     "(computed from Human Qualy Power and Max RPM)",
+                     "outside its range 0 to 99999"}},
+        RefusalCase{"ApplyValueKeptFromTheExe",
+                    [](const CliTest& t) {
+                        const QString in =
+                            t.writePhysics(QStringLiteral("in.qvp"), factorySet(), 92);
+                        ParameterSet set = factorySet();
+                        set.tires.m_frontSlipAngle = -95;
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), set);
+                        return Refusal{{QStringLiteral("apply"), in, exe}, in};
+                    },
+                    {"Front Tires: Slip Angle? (frontSlipAngle) is -95", "(kept from", "gp3.exe",
+                     "outside its range -90 to 0"}},
+        RefusalCase{"ApplyDamagedPhysicsFile",
+                    applying(factorySet(), 100),
+                    {"damaged physics file", "100 bytes"}},
+        RefusalCase{"ApplyToTooShortExe",
+                    [](const CliTest& t) {
+                        return shortExe(t,
+                                        {QStringLiteral("apply"),
+                                         t.writePhysics(QStringLiteral("in.qvp"), factorySet())},
+                                        {});
+                    },
+                    {"too short"}},
+        RefusalCase{"ApplyArgumentsSwapped",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("in.qvp"), factorySet());
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), tunedSet());
+                        return Refusal{{QStringLiteral("apply"), exe, in}, exe};
+                    },
+                    {"does not end in .qvp", "physics file first"}},
+        RefusalCase{"ApplyToReadOnlyExe",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("in.qvp"), tunedSet());
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        setPermissions(exe, fs::perms::owner_read);
+                        return Refusal{{QStringLiteral("apply"), in, exe}, exe};
+                    },
+                    {"cannot be written"},
+                    true},
+        RefusalCase{"ShowOfDamagedPhysicsFile",
+                    [](const CliTest& t) {
+                        const QString in =
+                            t.writePhysics(QStringLiteral("in.qvp"), factorySet(), 187);
+                        return Refusal{{QStringLiteral("show"), in}, in};
+                    },
+                    {"damaged physics file"}},
+        RefusalCase{"ShowOfTooShortExe",
+                    [](const CliTest& t) { return shortExe(t, {QStringLiteral("show")}, {}); },
+                    {"too short"}},
+        RefusalCase{"DiffWithMissingFile",
+                    [](const CliTest& t) {
+                        const QString a = t.writePhysics(QStringLiteral("a.qvp"), factorySet());
+                        const QString b = t.path(QStringLiteral("b.qvp"));
+                        return Refusal{{QStringLiteral("diff"), a, b}, b};
+                    },
+                    {"no such file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantrel::test

@@ -1,0 +1,143 @@
+#include "cli_support.h"
+
+#include "gamefile/exemap.h"
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
+#include "physfile/physfile.h"
+
+#include <QProcess>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unistd.h>
+
+namespace vantrel::test {
+namespace {
+
+QStringList linesOf(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList CliRun::outLines() const {
+    return linesOf(out);
+}
+QStringList CliRun::errLines() const {
+    return linesOf(err);
+}
+
+CliRun runCli(const QStringList& arguments, const QString& stdoutFile) {
+    QProcess process;
+    if (!stdoutFile.isEmpty()) {
+        process.setStandardOutputFile(stdoutFile);
+    }
+    process.start(QStringLiteral(VANTREL_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "vantrel-cli did not finish: " << arguments.join(' ').toStdString();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
+    ParameterSet set = factorySet();
+    change(set);
+    return set;
+}
+
+SyntheticExe exeWithInconsistentWeights() {
+    return exeHolding(factorySet()).putDouble(exeOffset(FieldId::rearWeight), 13.0);
+}
+
+std::uint64_t bitsOf(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+SyntheticExe exeHolding(const ParameterSet& set) {
+    return SyntheticExe().putStoredValues(set.records());
+}
+
+qint64 exeOffset(FieldId id) {
+    const auto entry = std::find_if(kExeMap.begin(), kExeMap.end(), [id](const ExeMapEntry& e) {
+        return e.field == id && e.importPosition != 0;
+    });
+    return entry->offset;
+}
+
+ParameterSet tunedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = std::nextafter(605.0, 1000.0);
+    set.chassis.m_downforceDragRatio = 0.1 + 0.2;
+    set.chassis.m_frontWeight = 46.4;
+    set.chassis.m_rearWeight = 53.6;
+    set.chassis.m_cogHeight = 1e-300;
+    set.drivetrain.m_humanRacePower = 812;
+    set.drivetrain.m_maxRpm = 17250.5;
+    set.drivetrain.m_finalDrive = std::nextafter(5.848739496, 10.0);
+    set.tires.m_frontLatGrip = 2001.25;
+    set.tires.m_rearSlipAngle = -4.125;
+    return set;
+}
+
+QByteArray editorExport(const QString& exePath) {
+    ParameterSet set;
+    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
+    RefreshDerived(set.records());
+    return encodePhysicsFile(set.records());
+}
+
+void editorApply(const QString& inPath, const QString& exePath) {
+    ParameterSet set;
+    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
+    RefreshDerived(set.records());
+    EXPECT_TRUE(LoadPhysicsFile(set.records(), inPath).ok());
+    RefreshDerived(set.records());
+    EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
+}
+
+ParameterSet refreshed(ParameterSet set) {
+    RefreshDerived(set.records());
+    return set;
+}
+
+QString CliTest::path(const QString& name) const {
+    return m_dir.filePath(name);
+}
+
+QString CliTest::writeExe(const QString& name, const SyntheticExe& exe) const {
+    EXPECT_TRUE(exe.writeTo(path(name)));
+    return path(name);
+}
+
+QString CliTest::writeExe(const QString& name, const ParameterSet& set) const {
+    return writeExe(name, exeHolding(set));
+}
+
+QString CliTest::writePhysics(const QString& name, const ParameterSet& set, qint64 bytes) const {
+    EXPECT_TRUE(writeAll(path(name), encodePhysicsFile(set.records()).left(bytes)));
+    return path(name);
+}
+
+std::filesystem::perms permissionsOf(const QString& path) {
+    return std::filesystem::status(path.toStdString()).permissions();
+}
+
+void setPermissions(const QString& path, std::filesystem::perms perms) {
+    std::filesystem::permissions(path.toStdString(), perms);
+}
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,78 @@
+// Running the real vantrel-cli, and what the editor's own code paths give
+// for the same files, for comparison byte for byte.
+#pragma once
+
+#include "model/fields.h"
+#include "model/parameters.h"
+#include "support/synthetic_exe.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace vantrel::test {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList outLines() const;
+    QStringList errLines() const;
+};
+
+// Standard output goes to stdoutFile when one is named.
+CliRun runCli(const QStringList& arguments, const QString& stdoutFile = {});
+
+// The factory set with one change.
+ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change);
+
+// A factory gp3.exe whose weights do not add up to its scale of 25: front
+// 11.5 (46 %), rear 13 (52 %).
+SyntheticExe exeWithInconsistentWeights();
+
+std::uint64_t bitsOf(double value);
+
+// A synthetic gp3.exe holding the stored values of set.
+SyntheticExe exeHolding(const ParameterSet& set);
+
+// Where the import reads a field in gp3.exe.
+qint64 exeOffset(FieldId id);
+
+// The factory set with values away from it, several with more bits than
+// their 15-digit text form shows.
+ParameterSet tunedSet();
+
+// The physics file the editor saves right after importing exePath.
+QByteArray editorExport(const QString& exePath);
+
+// The editor's import of exePath, Load of inPath and update, on exePath.
+void editorApply(const QString& inPath, const QString& exePath);
+
+// The derived values as the editor computes them for a set.
+ParameterSet refreshed(ParameterSet set);
+
+class CliTest : public ::testing::Test {
+public:
+    QString path(const QString& name) const;
+    QString writeExe(const QString& name, const SyntheticExe& exe) const;
+    QString writeExe(const QString& name, const ParameterSet& set) const;
+    // The first bytes of the full physics file of set (188: all of it).
+    QString writePhysics(const QString& name, const ParameterSet& set, qint64 bytes = 188) const;
+
+    QTemporaryDir m_dir;
+};
+
+std::filesystem::perms permissionsOf(const QString& path);
+void setPermissions(const QString& path, std::filesystem::perms perms);
+// Root writes through any permission bits.
+bool runningAsRoot();
+
+} // namespace vantrel::test

@@ -1,0 +1,63 @@
+// The command line itself: help, version and usage errors.
+#include "cli_support.h"
+
+namespace vantrel::test {
+namespace {
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString expected; // in stdout on success, in the single stderr line otherwise
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, AnswersOnTheRightStream) {
+    const UsageCase& c = GetParam();
+    const CliRun run = runCli(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(run.err.isEmpty());
+        EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
+    } else {
+        EXPECT_TRUE(run.out.isEmpty());
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.errLines().front().startsWith(QStringLiteral("vantrel-cli: ")));
+        EXPECT_TRUE(run.err.contains(c.expected)) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageTest,
+    ::testing::Values(
+        UsageCase{"Version", {"--version"}, 0, "vantrel-cli 1.02"},
+        UsageCase{"ToolHelp", {"--help"}, 0, "vantrel-cli apply IN.qvp GP3EXE"},
+        UsageCase{"ShowHelp", {"show", "--help"}, 0, "Usage: vantrel-cli show FILE [--json]"},
+        UsageCase{"ShowHelpListsKeys", {"show", "-h"}, 0, "cogHeight: CoG Height, Chassis/General"},
+        UsageCase{
+            "ExportHelp", {"export", "--help"}, 0, "Usage: vantrel-cli export GP3EXE OUT.qvp"},
+        UsageCase{"ApplyHelp", {"apply", "--help"}, 0, "key: old -> new"},
+        UsageCase{"DiffHelp", {"diff", "--help"}, 0, "no weight rule"},
+        UsageCase{"DefaultsHelp", {"defaults", "--help"}, 0, "Usage: vantrel-cli defaults OUT.qvp"},
+        UsageCase{"NoCommand", {}, 2, "no command"},
+        UsageCase{"UnknownCommand", {"import", "gp3.exe"}, 2, "unknown command 'import'"},
+        UsageCase{"MissingOperand", {"export", "gp3.exe"}, 2, "expected GP3EXE OUT.qvp"},
+        UsageCase{"ExtraOperand", {"show", "a.qvp", "b.qvp"}, 2, "expected FILE"},
+        UsageCase{"UnknownOption", {"show", "--xml", "a.qvp"}, 2, "xml"},
+        UsageCase{"JsonOnlyForShow", {"diff", "--json", "a.qvp", "b.qvp"}, 2, "json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliOutput, LostOutputIsNoSuccess) {
+    const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errLines(),
+              QStringList{QStringLiteral("vantrel-cli: standard output could not be written")});
+}
+
+} // namespace
+} // namespace vantrel::test
