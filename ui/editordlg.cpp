@@ -27,8 +27,9 @@ namespace {
 
 const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
-const QString kPhysicsFilter = QStringLiteral("Physics Files (*.qvp)");
-const QString kPhysicsSuffix = QStringLiteral("qvp");
+// "qvp", without the dot.
+const QString kPhysicsSuffix = QString::fromLatin1(kPhysicsFileExtension + 1);
+const QString kPhysicsFilter = QStringLiteral("Physics Files (*.%1)").arg(kPhysicsSuffix);
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
 // The pixel-exact small images, and the drawing for every larger size.

@@ -1,5 +1,6 @@
 #include "ui/framework/ddx.h"
 
+#include "model/fields.h"
 #include "model/textform.h"
 #include "ui/framework/slider.h"
 
@@ -67,7 +68,7 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minimum, double m
     if (pDX->failed() || !pDX->m_bSaveAndValidate) {
         return;
     }
-    if (!(value >= minimum && value <= maximum)) {
+    if (!Range{minimum, maximum}.contains(value)) {
         pDX->Fail(tr("Please enter a number between %1 and %2.")
                       .arg(boundText(minimum), boundText(maximum)));
     }
