@@ -111,6 +111,7 @@ private slots:
     void saveStopsAtARefusedEntry();
     void saveFailureNamesTheFile();
     void loadReplacesTheSet();
+    void loadThenUpdateWritesTheLoadedSet();
     void loadOfAShortLayoutKeepsTheRest();
     void loadRefusesADamagedFile();
     void loadCancelledChangesNothing();
@@ -392,6 +393,31 @@ void EditorTest::loadReplacesTheSet() {
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
     verifyShows(*editor, tunedSet().records());
     QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+}
+
+// What Load then Update write is the file's set with its derived values
+// refreshed, every bit as loaded.
+void EditorTest::loadThenUpdateWritesTheLoadedSet() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QByteArray before = readAll(game.dir.exePath());
+    ParameterSet file = tunedSet();
+    file.chassis.m_rearWeight = 60;
+    file.tires.m_rearLongGrip = -1824.6849000000001;
+    const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
+    ParameterSet expected = factorySet();
+    QVERIFY(decodePhysicsFile(encodePhysicsFile(file.records()), path, expected.records()).ok());
+    RefreshDerived(expected.records());
+    QByteArray image = before;
+    patchImage(image, expected.records());
+    QVERIFY(readAll(game.dir.exePath()) == image);
 }
 
 void EditorTest::loadOfAShortLayoutKeepsTheRest() {
