@@ -10,7 +10,7 @@ CChassisPage::CChassisPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::ChassisPage form;
     form.setupUi(this);
-    applyEntryKinds(*this, Page::Chassis);
+    prepareEdits(*this, Page::Chassis);
     OnEditKillFocus(controlIdOf(FieldId::frontWeight), [this] { ApplyFrontWeight(); });
     OnEditKillFocus(controlIdOf(FieldId::rearWeight), [this] { ApplyRearWeight(); });
     connect(&m_weightSlider, &CSliderCtrl::released, this, &CChassisPage::ApplySliderWeight);

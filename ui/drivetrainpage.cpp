@@ -10,7 +10,7 @@ CDrivetrainPage::CDrivetrainPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::DrivetrainPage form;
     form.setupUi(this);
-    applyEntryKinds(*this, Page::Drivetrain);
+    prepareEdits(*this, Page::Drivetrain);
     for (FieldId human : {FieldId::humanRacePower, FieldId::humanQualyPower, FieldId::maxRpm}) {
         OnEditKillFocus(controlIdOf(human), [this] { RecalcFromHumanPower(); });
     }

@@ -10,7 +10,7 @@ CTirePage::CTirePage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::TirePage form;
     form.setupUi(this);
-    applyEntryKinds(*this, Page::Tires);
+    prepareEdits(*this, Page::Tires);
     OnEditKillFocus(controlIdOf(FieldId::frontLatGrip), [this] { SyncEasyGrip(); });
     OnEditKillFocus(controlIdOf(FieldId::rearSlipAngle), [this] { SyncEasySlipAngle(); });
     OnEditKillFocus(controlIdOf(FieldId::easyGrip), [this] { ApplyEasyGrip(); });

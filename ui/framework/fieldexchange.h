@@ -34,9 +34,10 @@ template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page
     }
 }
 
-// What a keyboard can type into the page's integer edits: digits only, or a
-// minus sign and digits where the table allows free entry. (Read-only edits
-// are read-only in their forms.)
-void applyEntryKinds(CPropertyPage& page, Page fieldsOf);
+// Prepares the page's edits: wide enough for a value's text form in the
+// edit's font, and taking from the keyboard only what the table allows in an
+// integer edit (digits, or a minus sign and digits for free entry).
+// Read-only edits are read-only in their forms.
+void prepareEdits(CPropertyPage& page, Page fieldsOf);
 
 } // namespace vantrel::ui
