@@ -619,10 +619,13 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     QCOMPARE(mass->text(), QStringLiteral("605"));
 }
 
+// Cancel ends the run at once: not even an entry being typed is looked at.
 void EditorTest::cancelClosesTheWindow() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
+    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
+    typeInto(editOf(editor->m_drivetrainPage, FieldId::maxRpm), QStringLiteral("fast"));
     click(*editor, Button::kCancelId);
     QVERIFY(!editor->isVisible());
     QCOMPARE(editor->result(), int(QDialog::Rejected));
