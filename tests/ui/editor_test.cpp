@@ -125,6 +125,7 @@ private slots:
     void aboutBoxFromTheSystemCommand();
     void aboutBoxFromTheContextMenu();
     void enterPressesOnlyAFocusedButton();
+    void cancelClosesTheWindow_data();
     void cancelClosesTheWindow();
     void windowHasAFixedSizeAndTheIcon();
 };
@@ -619,14 +620,26 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     QCOMPARE(mass->text(), QStringLiteral("605"));
 }
 
-// Cancel ends the run at once: not even an entry being typed is looked at.
+// Cancel and the close box end the run at once: not even an entry being
+// typed is looked at.
+void EditorTest::cancelClosesTheWindow_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close box") << true;
+}
+
 void EditorTest::cancelClosesTheWindow() {
+    QFETCH(bool, closeBox);
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
     editor->m_sheet.SetActivePage(int(Page::Drivetrain));
     typeInto(editOf(editor->m_drivetrainPage, FieldId::maxRpm), QStringLiteral("fast"));
-    click(*editor, Button::kCancelId);
+    if (closeBox) {
+        editor->close();
+    } else {
+        click(*editor, Button::kCancelId);
+    }
     QVERIFY(!editor->isVisible());
     QCOMPARE(editor->result(), int(QDialog::Rejected));
     QVERIFY(game.platform.messages.isEmpty());
