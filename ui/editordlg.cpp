@@ -29,7 +29,8 @@ const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 // "qvp", without the dot.
 const QString kPhysicsSuffix = QString::fromLatin1(kPhysicsFileExtension + 1);
-const QString kPhysicsFilter = QStringLiteral("Physics Files (*.%1)").arg(kPhysicsSuffix);
+const QString kPhysicsFilter =
+    QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
 // The pixel-exact small images, and the drawing for every larger size.

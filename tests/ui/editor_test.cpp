@@ -348,7 +348,7 @@ void EditorTest::saveWritesTheSet() {
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
-    QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (*.qvp)"));
+    QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
     QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
     QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
 }

@@ -56,7 +56,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Physics Files (*.qvp)")});
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Physics Files (.qvp) (*.qvp)")});
         whenModalShows([&](QWidget* asking) {
             auto* box = qobject_cast<QMessageBox*>(asking);
             QVERIFY(box);
@@ -69,7 +69,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
     });
     const QString chosen = ui::platform().chooseFile(
         nullptr,
-        {ui::FileDialogMode::Save, QStringLiteral("Physics Files (*.qvp)"), QStringLiteral("qvp")});
+        {ui::FileDialogMode::Save, QStringLiteral("Physics Files (.qvp) (*.qvp)"), QStringLiteral("qvp")});
     QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
     QCOMPARE(chosen, existing);
 }
@@ -83,7 +83,7 @@ void PlatformTest::openDialogTakesExistingFilesOnly() {
         dialog->reject();
     });
     const QString chosen = ui::platform().chooseFile(
-        nullptr, {ui::FileDialogMode::Open, QStringLiteral("Physics Files (*.qvp)"), {}});
+        nullptr, {ui::FileDialogMode::Open, QStringLiteral("Physics Files (.qvp) (*.qvp)"), {}});
     QVERIFY(chosen.isEmpty());
     QCOMPARE(mode, QFileDialog::ExistingFile);
 }

@@ -20,7 +20,7 @@ enum class FileDialogMode { Open, Save };
 
 struct FileDialogRequest {
     FileDialogMode mode = FileDialogMode::Open;
-    QString filter;        // "Physics Files (*.qvp)"
+    QString filter;        // "Physics Files (.qvp) (*.qvp)"
     QString defaultSuffix; // appended to a name typed without one
 };
 
