@@ -1,0 +1,660 @@
+// The main window's commands end to end, on synthetic game directories:
+// start-up, import, update, save, load, defaults, page switching, help,
+// contact, the About box, Enter and Cancel.
+
+#include "support/editor_support.h"
+#include "support/synthetic_exe.h"
+
+#include "gamefile/exemap.h"
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
+#include "model/textform.h"
+#include "physfile/physfile.h"
+#include "ui/aboutdlg.h"
+#include "ui/appinfo.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+
+#include <bit>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+const QString kNotFound =
+    QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
+
+using Button = ui::CEditorDlg::CommandId;
+
+void click(ui::CEditorDlg& editor, Button id) {
+    auto* button =
+        qobject_cast<QPushButton*>(ui::findControl(&editor, id, Qt::FindDirectChildrenOnly));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+qint64 exeOffsetOf(FieldId field) {
+    for (const ExeMapEntry& entry : kExeMap) {
+        if (entry.field == field && entry.conversion != ExeConversion::RevScale16800 &&
+            entry.conversion != ExeConversion::RevScale17000) {
+            return entry.offset;
+        }
+    }
+    return -1;
+}
+
+QString shown(const FieldInfo& field, ConstRecords records) {
+    const Value value = readValue(records, field);
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        return QString::fromStdString(formatInt32(*i));
+    }
+    return QString::fromStdString(formatDouble(std::get<double>(value)));
+}
+
+// Every edit of the three pages shows the set.
+void verifyShows(ui::CEditorDlg& editor, ConstRecords expected) {
+    for (const FieldInfo& field : kFields) {
+        QCOMPARE(textOf(editor, field.id), shown(field, expected));
+    }
+}
+
+// A set of stored values apart from the factory ones, some with more digits
+// than the screen shows.
+ParameterSet tunedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 0.1 + 600.2;
+    set.chassis.m_frontWeight = 44;
+    set.chassis.m_rearWeight = 56;
+    set.drivetrain.m_maxRpm = 15000;
+    set.drivetrain.m_humanRacePower = 820;
+    set.tires.m_frontLatGrip = 1990.0000000000002;
+    RefreshDerived(set.records());
+    return set;
+}
+
+struct Game {
+    FakePlatform platform;
+    GameDir dir;
+};
+
+} // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros();
+    void startUpImportsTheExe();
+    void startUpWithADamagedExeSaysWhy();
+    void importedWeights_data();
+    void importedWeights();
+    void importReplacesEditsAndKeepsEveryBit();
+    void updateWritesExactlyTheExpectedBytes();
+    void updateCancelledReadsAndWritesNothing();
+    void updateStopsAtARefusedEntry();
+    void updateBringsThePageOfARefusedValueToTheFront();
+    void updateWithoutExe_data();
+    void updateWithoutExe();
+    void updateThatCannotWriteSaysWhy_data();
+    void updateThatCannotWriteSaysWhy();
+    void saveWritesTheSet();
+    void saveStopsAtARefusedEntry();
+    void saveFailureNamesTheFile();
+    void loadReplacesTheSet();
+    void loadThenUpdateWritesTheLoadedSet();
+    void loadOfAShortLayoutKeepsTheRest();
+    void loadRefusesADamagedFile();
+    void loadCancelledChangesNothing();
+    void loadedValueOutOfRangeBringsItsPageToTheFront();
+    void defaultsShowTheFactorySet();
+    void pageWithARefusedEntryStaysInFront();
+    void helpOpensThePageFoundAtStartUp();
+    void helpWithoutPageSaysSo();
+    void contactStartsAnEmailEachClick();
+    void aboutBoxFromTheSystemCommand_data();
+    void aboutBoxFromTheSystemCommand();
+    void aboutBoxFromTheContextMenu();
+    void enterPressesOnlyAFocusedButton();
+    void cancelClosesTheWindow_data();
+    void cancelClosesTheWindow();
+    void windowHasAFixedSizeAndTheIcon();
+};
+
+void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
+    Game game;
+    auto editor = startEditor();
+    QCOMPARE(game.platform.messages.size(), 1);
+    const auto& [request, parentVisible] = game.platform.messages.first();
+    QCOMPARE(request.text, kNotFound);
+    QCOMPARE(request.caption, QStringLiteral("Vantrel"));
+    QCOMPARE(request.icon, QMessageBox::Critical);
+    QCOMPARE(request.buttons, QMessageBox::Ok);
+    QVERIFY(!parentVisible);
+    verifyShows(*editor, ParameterSet().records());
+    const QSlider* slider = weightSlider(editor->m_chassisPage);
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 100);
+    QCOMPARE(editor->m_sheet.GetActiveIndex(), 0);
+    QVERIFY(editor->m_exePath.isEmpty());
+    // A gp3.exe put there later is not looked for again.
+    game.dir.writeExe(factorySet().records());
+    click(*editor, Button::kImportId);
+    QCOMPARE(game.platform.messageTexts(), (QStringList{kNotFound, kNotFound}));
+    verifyShows(*editor, ParameterSet().records());
+}
+
+void EditorTest::startUpImportsTheExe() {
+    Game game;
+    game.dir.writeExe(tunedSet().records());
+    auto editor = startEditor();
+    QVERIFY(game.platform.messages.isEmpty());
+    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
+    verifyShows(*editor, tunedSet().records());
+    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+}
+
+void EditorTest::startUpWithADamagedExeSaysWhy() {
+    Game game;
+    QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
+    auto editor = startEditor();
+    QCOMPARE(game.platform.messages.size(), 1);
+    const QString text = game.platform.messages.first().request.text;
+    QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
+    QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
+    QVERIFY(editor->m_exePath.isEmpty());
+}
+
+void EditorTest::importedWeights_data() {
+    QTest::addColumn<double>("front");
+    QTest::addColumn<double>("rear");
+    QTest::addColumn<QString>("frontShown");
+    QTest::addColumn<QString>("rearShown");
+    QTest::addColumn<int>("slider");
+    QTest::newRow("11.5 and 13.5") << 11.5 << 13.5 << "46"
+                                   << "54" << 54;
+    QTest::newRow("not summing to 25") << 11.5 << 13.0 << "46"
+                                       << "54" << 54;
+    QTest::newRow("11.6") << 11.6 << 13.4 << "46.4"
+                          << "53.6" << 53;
+}
+
+void EditorTest::importedWeights() {
+    QFETCH(double, front);
+    QFETCH(double, rear);
+    QFETCH(QString, frontShown);
+    QFETCH(QString, rearShown);
+    QFETCH(int, slider);
+    Game game;
+    QVERIFY(SyntheticExe()
+                .putStoredValues(factorySet().records())
+                .putDouble(exeOffsetOf(FieldId::frontWeight), front)
+                .putDouble(exeOffsetOf(FieldId::rearWeight), rear)
+                .writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    QCOMPARE(textOf(*editor, FieldId::frontWeight), frontShown);
+    QCOMPARE(textOf(*editor, FieldId::rearWeight), rearShown);
+    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), slider);
+}
+
+void EditorTest::importReplacesEditsAndKeepsEveryBit() {
+    Game game;
+    game.dir.writeExe(tunedSet().records());
+    auto editor = startEditor();
+    typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("1"));
+    click(*editor, Button::kImportId);
+    QVERIFY(game.platform.messages.isEmpty());
+    const ParameterSet expected = tunedSet();
+    QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
+             std::bit_cast<quint64>(expected.chassis.m_mass));
+    QCOMPARE(std::bit_cast<quint64>(editor->m_tirePage.m_easyGrip),
+             std::bit_cast<quint64>(expected.tires.m_frontLatGrip));
+}
+
+void EditorTest::updateWritesExactlyTheExpectedBytes() {
+    Game game;
+    game.dir.writeExe(tunedSet().records());
+    const QByteArray before = readAll(game.dir.exePath());
+    auto editor = startEditor();
+    typeInto(editOf(editor->m_chassisPage, FieldId::inertiaZ), QStringLiteral("101.5"));
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
+    QCOMPARE(game.platform.messages[0].request.caption, QStringLiteral("Confirm Update"));
+    QCOMPARE(game.platform.messages[0].request.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(game.platform.messages[0].request.icon, QMessageBox::NoIcon);
+    QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Update Complete"));
+    ParameterSet expected = tunedSet();
+    expected.chassis.m_inertiaZ = 101.5;
+    QByteArray image = before;
+    patchImage(image, expected.records());
+    QVERIFY(readAll(game.dir.exePath()) == image);
+}
+
+void EditorTest::updateCancelledReadsAndWritesNothing() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QByteArray before = readAll(game.dir.exePath());
+    auto editor = startEditor();
+    typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("x"));
+    game.platform.answers = {QMessageBox::Cancel};
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Overwrite GP3.exe?")});
+    QVERIFY(readAll(game.dir.exePath()) == before);
+}
+
+void EditorTest::updateStopsAtARefusedEntry() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QByteArray before = readAll(game.dir.exePath());
+    auto editor = startEditor();
+    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    typeInto(mass, QStringLiteral("6o5"));
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(), (QStringList{QStringLiteral("Overwrite GP3.exe?"),
+                                                        QStringLiteral("Please enter a number.")}));
+    QVERIFY(readAll(game.dir.exePath()) == before);
+    QCOMPARE(QApplication::focusWidget(), mass);
+    QCOMPARE(mass->selectedText(), QStringLiteral("6o5"));
+}
+
+// An import takes the tire values unchecked; an update then refuses the one
+// out of range on its page, brought to the front.
+void EditorTest::updateBringsThePageOfARefusedValueToTheFront() {
+    Game game;
+    ParameterSet exe = factorySet();
+    exe.tires.m_frontSlipAngle = -95;
+    game.dir.writeExe(exe.records());
+    auto editor = startEditor();
+    QVERIFY(game.platform.messages.isEmpty());
+    const QByteArray before = readAll(game.dir.exePath());
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"),
+                          QStringLiteral("Please enter a number between -90 and 0.")}));
+    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_tirePage);
+    QLineEdit* slip = editOf(editor->m_tirePage, FieldId::frontSlipAngle);
+    QCOMPARE(QApplication::focusWidget(), slip);
+    QCOMPARE(slip->selectedText(), QStringLiteral("-95"));
+    QVERIFY(readAll(game.dir.exePath()) == before);
+}
+
+void EditorTest::updateWithoutExe_data() {
+    QTest::addColumn<bool>("foundAtStartUp");
+    QTest::newRow("missing at start-up") << false;
+    QTest::newRow("gone since") << true;
+}
+
+void EditorTest::updateWithoutExe() {
+    QFETCH(bool, foundAtStartUp);
+    Game game;
+    if (foundAtStartUp) {
+        game.dir.writeExe(factorySet().records());
+    }
+    auto editor = startEditor();
+    QFile::remove(game.dir.exePath());
+    game.platform.messages.clear();
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), kNotFound}));
+    QVERIFY(!QFile::exists(game.dir.exePath()));
+}
+
+void EditorTest::updateThatCannotWriteSaysWhy_data() {
+    QTest::addColumn<bool>("writeFails");
+    QTest::newRow("write fails") << true;
+    QTest::newRow("too short") << false;
+}
+
+void EditorTest::updateThatCannotWriteSaysWhy() {
+    QFETCH(bool, writeFails);
+    struct FailWrites final : FaultInjector {
+        bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
+    } failWrites;
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    if (writeFails) {
+        setFaultInjector(&failWrites);
+    } else {
+        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(kExeMapEnd - 1)));
+    }
+    const QByteArray before = readAll(game.dir.exePath());
+    click(*editor, Button::kUpdateId);
+    setFaultInjector(nullptr);
+    QCOMPARE(game.platform.messages.size(), 2);
+    const QString text = game.platform.messages[1].request.text;
+    QVERIFY2(text.contains(QStringLiteral("gp3.exe")) && text != kNotFound, qPrintable(text));
+    QVERIFY(readAll(game.dir.exePath()) == before);
+}
+
+void EditorTest::saveWritesTheSet() {
+    Game game;
+    game.dir.writeExe(tunedSet().records());
+    auto editor = startEditor();
+    const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
+    game.platform.fileNames = {path};
+    click(*editor, Button::kSaveId);
+    QVERIFY(game.platform.messages.isEmpty());
+    QCOMPARE(game.platform.fileRequests.size(), 1);
+    QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
+    QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
+    QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
+    QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
+}
+
+void EditorTest::saveStopsAtARefusedEntry() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(int(Page::Tires));
+    typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
+    game.platform.fileNames = {game.dir.path(QStringLiteral("never.qvp"))};
+    click(*editor, Button::kSaveId);
+    QCOMPARE(game.platform.messageTexts(),
+             QStringList{QStringLiteral("Please enter a number between -99999 and 0.")});
+    QVERIFY(game.platform.fileRequests.isEmpty());
+    QVERIFY(!QFile::exists(game.dir.path(QStringLiteral("never.qvp"))));
+}
+
+void EditorTest::saveFailureNamesTheFile() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    const QString path = game.dir.path(QStringLiteral("no such folder/set.qvp"));
+    game.platform.fileNames = {path};
+    click(*editor, Button::kSaveId);
+    QCOMPARE(game.platform.messages.size(), 1);
+    QVERIFY2(game.platform.messages[0].request.text.contains(QStringLiteral("set.qvp")),
+             qPrintable(game.platform.messages[0].request.text));
+}
+
+void EditorTest::loadReplacesTheSet() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    ParameterSet file = tunedSet();
+    file.chassis.m_rearWeight = 60; // not 100 - front: rebuilt from the front weight
+    const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
+    QFile::setPermissions(path, QFile::ReadOwner);
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    QVERIFY(game.platform.messages.isEmpty());
+    QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
+    verifyShows(*editor, tunedSet().records());
+    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+}
+
+// What Load then Update write is the file's set with its derived values
+// refreshed, every bit as loaded.
+void EditorTest::loadThenUpdateWritesTheLoadedSet() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QByteArray before = readAll(game.dir.exePath());
+    ParameterSet file = tunedSet();
+    file.chassis.m_rearWeight = 60;
+    file.tires.m_rearLongGrip = -1824.6849000000001;
+    const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
+    ParameterSet expected = factorySet();
+    QVERIFY(decodePhysicsFile(encodePhysicsFile(file.records()), path, expected.records()).ok());
+    RefreshDerived(expected.records());
+    QByteArray image = before;
+    patchImage(image, expected.records());
+    QVERIFY(readAll(game.dir.exePath()) == image);
+}
+
+void EditorTest::loadOfAShortLayoutKeepsTheRest() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString path = game.dir.path(QStringLiteral("short.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(156)));
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    ParameterSet expected = tunedSet();
+    expected.chassis.m_frontWeight = 46;
+    RefreshDerived(expected.records());
+    verifyShows(*editor, expected.records());
+}
+
+void EditorTest::loadRefusesADamagedFile() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(100)));
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    QCOMPARE(game.platform.messages.size(), 1);
+    QVERIFY(game.platform.messages[0].request.text.contains(QStringLiteral("damaged.qvp")));
+    verifyShows(*editor, factorySet().records());
+}
+
+void EditorTest::loadCancelledChangesNothing() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    click(*editor, Button::kLoadId);
+    QCOMPARE(game.platform.fileRequests.size(), 1);
+    QVERIFY(game.platform.messages.isEmpty());
+    verifyShows(*editor, factorySet().records());
+}
+
+void EditorTest::loadedValueOutOfRangeBringsItsPageToTheFront() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    ParameterSet file = factorySet();
+    file.drivetrain.m_maxRpm = 30000;
+    const QString path = game.dir.path(QStringLiteral("fast.qvp"));
+    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(3);
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    QCOMPARE(game.platform.messageTexts(),
+             QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
+    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_drivetrainPage);
+    QCOMPARE(editor->m_drivetrainPage.m_maxRpm, 30000.0);
+}
+
+void EditorTest::defaultsShowTheFactorySet() {
+    Game game;
+    auto editor = startEditor();
+    for (int twice = 0; twice < 2; ++twice) {
+        click(*editor, Button::kDefaultsId);
+        verifyShows(*editor, factorySet().records());
+        QCOMPARE(textOf(*editor, FieldId::actualRacePower), QStringLiteral("800"));
+        QCOMPARE(textOf(*editor, FieldId::maxQualyTorque), QStringLiteral("313"));
+        QCOMPARE(textOf(*editor, FieldId::easySlipAngle), QStringLiteral("-4"));
+        QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 54);
+    }
+    QCOMPARE(game.platform.messages.size(), 1); // only the start-up's
+}
+
+void EditorTest::pageWithARefusedEntryStaysInFront() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    typeInto(mass, QStringLiteral("abc"));
+    QTabBar* tabs = editor->m_sheet.tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
+    QCOMPARE(editor->m_sheet.currentIndex(), 0);
+    QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Please enter a number.")});
+    QCOMPARE(QApplication::focusWidget(), mass);
+    QCOMPARE(mass->selectedText(), QStringLiteral("abc"));
+    typeInto(mass, QStringLiteral("610"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
+    QCOMPARE(editor->m_sheet.currentIndex(), int(Page::Tires));
+    QCOMPARE(editor->m_chassisPage.m_mass, 610.0);
+}
+
+void EditorTest::helpOpensThePageFoundAtStartUp() {
+    Game game;
+    QDir(game.dir.path({})).mkdir(QStringLiteral("Grand Prix 3"));
+    const QString gameDir = game.dir.path(QStringLiteral("Grand Prix 3"));
+    QDir::setCurrent(gameDir);
+    const QString help = gameDir + QStringLiteral("/VANTRL-help.htm");
+    QVERIFY(writeAll(help, "<html></html>"));
+    auto editor = startEditor();
+    QFile::remove(help); // not looked for again
+    click(*editor, Button::kHelpId);
+    QCOMPARE(game.platform.urls, QList<QUrl>{QUrl::fromLocalFile(help)});
+    QCOMPARE(game.platform.urls[0].toLocalFile(), help);
+}
+
+void EditorTest::helpWithoutPageSaysSo() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    click(*editor, Button::kHelpId);
+    QVERIFY(game.platform.urls.isEmpty());
+    QCOMPARE(game.platform.messages.size(), 1);
+    QVERIFY(game.platform.messages[0].request.text.contains(ui::kHelpFileName));
+}
+
+void EditorTest::contactStartsAnEmailEachClick() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(3);
+    auto* contact =
+        qobject_cast<QPushButton*>(editor->m_aboutPage.GetDlgItem(ui::kContactButtonId));
+    QCOMPARE(contact->text(), ui::kContactAddress);
+    QTest::mouseClick(contact, Qt::LeftButton);
+    QTest::mouseClick(contact, Qt::LeftButton);
+    const QUrl mail(QStringLiteral("mailto:") + ui::kContactAddress);
+    QCOMPARE(game.platform.urls, (QList<QUrl>{mail, mail}));
+    QVERIFY(editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("versionText"))->text() ==
+            QStringLiteral("Vantrel v ") + ui::kVersion);
+}
+
+void EditorTest::aboutBoxFromTheSystemCommand_data() {
+    QTest::addColumn<unsigned>("command");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("about") << 0x0010u << true;
+    QTest::newRow("about, low bits set") << 0x001Fu << true;
+    QTest::newRow("close") << 0xF060u << false;
+    QTest::newRow("move") << 0xF010u << false;
+}
+
+void EditorTest::aboutBoxFromTheSystemCommand() {
+    QFETCH(unsigned, command);
+    QFETCH(bool, opens);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    QString title;
+    QString version;
+    if (opens) {
+        whenModalShows([&](QWidget* box) {
+            title = box->windowTitle();
+            version = box->findChild<QLabel*>(QStringLiteral("versionText"))->text();
+            static_cast<QDialog*>(box)->accept();
+        });
+    }
+    QCOMPARE(editor->OnSysCommand(command), opens);
+    QCOMPARE(title, opens ? QStringLiteral("About Quorvel") : QString());
+    QCOMPARE(version, opens ? QStringLiteral("Quorvel Version ") + ui::kVersion : QString());
+    QVERIFY(editor->isVisible());
+}
+
+void EditorTest::aboutBoxFromTheContextMenu() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    QString item;
+    QString title;
+    whenModalShows(
+        [&](QWidget* menu) {
+            item = static_cast<QMenu*>(menu)->actions().value(0)->text();
+            whenModalShows([&title](QWidget* box) {
+                title = box->windowTitle();
+                static_cast<QDialog*>(box)->accept();
+            });
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        },
+        true);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            editor->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor.get(), &event);
+    QCOMPARE(item, QStringLiteral("&About Quorvel..."));
+    QCOMPARE(title, QStringLiteral("About Quorvel"));
+}
+
+void EditorTest::enterPressesOnlyAFocusedButton() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    typeInto(mass, QStringLiteral("700"));
+    QTest::keyClick(mass, Qt::Key_Return);
+    QTest::keyClick(mass, Qt::Key_Enter);
+    editor->accept();
+    QVERIFY(editor->isVisible());
+    QVERIFY(game.platform.messages.isEmpty() && game.platform.fileRequests.isEmpty());
+    QCOMPARE(mass->text(), QStringLiteral("700"));
+    // Import has the focus: Enter presses it, and the import replaces the edit.
+    auto* import = qobject_cast<QPushButton*>(ui::findControl(editor.get(), Button::kImportId));
+    import->setFocus();
+    QTest::keyClick(import, Qt::Key_Return);
+    QCOMPARE(mass->text(), QStringLiteral("605"));
+}
+
+// Cancel and the close box end the run at once: not even an entry being
+// typed is looked at.
+void EditorTest::cancelClosesTheWindow_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close box") << true;
+}
+
+void EditorTest::cancelClosesTheWindow() {
+    QFETCH(bool, closeBox);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
+    typeInto(editOf(editor->m_drivetrainPage, FieldId::maxRpm), QStringLiteral("fast"));
+    if (closeBox) {
+        editor->close();
+    } else {
+        click(*editor, Button::kCancelId);
+    }
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+    QVERIFY(game.platform.messages.isEmpty());
+}
+
+void EditorTest::windowHasAFixedSizeAndTheIcon() {
+    Game game;
+    auto editor = startEditor();
+    QCOMPARE(editor->minimumSize(), editor->maximumSize());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Vantrel"));
+    const QList<QSize> sizes = editor->windowIcon().availableSizes();
+    for (int side : {16, 32, 48}) {
+        QVERIFY(sizes.contains(QSize(side, side)));
+    }
+}
+
+QTEST_MAIN(EditorTest)
+#include "editor_test.moc"

@@ -1,0 +1,92 @@
+// The real dialogs behind the seam: what the user sees of a message, and
+// the file dialogs' filter, suffix and question before a file is replaced.
+
+#include "support/editor_support.h"
+#include "support/synthetic_exe.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageShowsTextCaptionIconAndButtons();
+    void saveDialogAsksBeforeReplacingAFile();
+    void openDialogTakesExistingFilesOnly();
+};
+
+void PlatformTest::messageShowsTextCaptionIconAndButtons() {
+    QMessageBox::StandardButtons buttons;
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModalShows([&](QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        QVERIFY(box);
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    const auto answer = ui::platform().showMessage(
+        nullptr, {QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Confirm Update"),
+                  QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel});
+    QCOMPARE(answer, QMessageBox::Cancel);
+    QCOMPARE(text, QStringLiteral("Overwrite GP3.exe?"));
+    QCOMPARE(caption, QStringLiteral("Confirm Update"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("tuned.qvp"));
+    QVERIFY(writeAll(existing, "old"));
+    QString question;
+    whenModalShows([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Physics Files (.qvp) (*.qvp)")});
+        whenModalShows([&](QWidget* asking) {
+            auto* box = qobject_cast<QMessageBox*>(asking);
+            QVERIFY(box);
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(existing);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = ui::platform().chooseFile(
+        nullptr,
+        {ui::FileDialogMode::Save, QStringLiteral("Physics Files (.qvp) (*.qvp)"), QStringLiteral("qvp")});
+    QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
+    QCOMPARE(chosen, existing);
+}
+
+void PlatformTest::openDialogTakesExistingFilesOnly() {
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    whenModalShows([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        QVERIFY(dialog);
+        mode = dialog->fileMode();
+        dialog->reject();
+    });
+    const QString chosen = ui::platform().chooseFile(
+        nullptr, {ui::FileDialogMode::Open, QStringLiteral("Physics Files (.qvp) (*.qvp)"), {}});
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+}
+
+QTEST_MAIN(PlatformTest)
+#include "platform_test.moc"

@@ -1,0 +1,115 @@
+#include "support/editor_support.h"
+
+#include "support/synthetic_exe.h"
+#include "ui/framework/fieldexchange.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace vantrel::test {
+
+FakePlatform::FakePlatform() {
+    ui::setPlatform(this);
+}
+
+FakePlatform::~FakePlatform() {
+    ui::setPlatform(nullptr);
+}
+
+QMessageBox::StandardButton FakePlatform::showMessage(QWidget* parent,
+                                                      const ui::MessageRequest& request) {
+    messages.append({request, parent && parent->window()->isVisible()});
+    return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+}
+
+QString FakePlatform::chooseFile(QWidget*, const ui::FileDialogRequest& request) {
+    fileRequests.append(request);
+    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+QStringList FakePlatform::messageTexts() const {
+    QStringList texts;
+    for (const Shown& shown : messages) {
+        texts.append(shown.request.text);
+    }
+    return texts;
+}
+
+GameDir::GameDir()
+    : m_previous(QDir::currentPath()) {
+    Q_ASSERT(m_dir.isValid());
+    QDir::setCurrent(m_dir.path());
+}
+
+GameDir::~GameDir() {
+    QDir::setCurrent(m_previous);
+}
+
+void GameDir::writeExe(ConstRecords records) const {
+    const bool written = SyntheticExe().putStoredValues(records).writeTo(exePath());
+    Q_ASSERT(written);
+}
+
+std::unique_ptr<ui::CEditorDlg> startEditor() {
+    auto editor = std::make_unique<ui::CEditorDlg>();
+    editor->show();
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor.get())) {
+        qWarning("the editor window did not become active");
+    }
+    return editor;
+}
+
+QLineEdit* editOf(ui::CPropertyPage& page, FieldId field) {
+    auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItem(ui::controlIdOf(field)));
+    Q_ASSERT(edit);
+    return edit;
+}
+
+QSlider* weightSlider(ui::CChassisPage& page) {
+    return qobject_cast<QSlider*>(page.GetDlgItem(ui::kWeightSliderId));
+}
+
+ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page) {
+    switch (page) {
+    case Page::Chassis:
+        return editor.m_chassisPage;
+    case Page::Drivetrain:
+        return editor.m_drivetrainPage;
+    case Page::Tires:
+        break;
+    }
+    return editor.m_tirePage;
+}
+
+QString textOf(ui::CEditorDlg& editor, FieldId field) {
+    return editOf(pageOf(editor, fieldInfo(field).page), field)->text();
+}
+
+void whenModalShows(std::function<void(QWidget*)> handler, bool popup) {
+    QTimer::singleShot(10, [handler = std::move(handler), popup] {
+        QWidget* shown =
+            popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (!shown) {
+            whenModalShows(handler, popup);
+            return;
+        }
+        handler(shown);
+    });
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void leave(QLineEdit* edit) {
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+} // namespace vantrel::test

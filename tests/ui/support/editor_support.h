@@ -1,0 +1,83 @@
+// What the editor's tests share: a platform that answers the modal dialogs
+// and records them, a game directory with a synthetic gp3.exe, and typing
+// into the pages.
+#pragma once
+
+#include "model/fields.h"
+#include "ui/editordlg.h"
+#include "ui/framework/platform.h"
+
+#include <QDir>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QSlider;
+
+namespace vantrel::test {
+
+class FakePlatform final : public ui::Platform {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    struct Shown {
+        ui::MessageRequest request;
+        bool parentVisible;
+    };
+
+    QMessageBox::StandardButton showMessage(QWidget* parent,
+                                            const ui::MessageRequest& request) override;
+    QString chooseFile(QWidget* parent, const ui::FileDialogRequest& request) override;
+    void openUrl(const QUrl& url) override { urls.append(url); }
+
+    QStringList messageTexts() const;
+
+    // Answers given in turn; Ok once they run out.
+    QList<QMessageBox::StandardButton> answers;
+    // File names given in turn; cancelled once they run out.
+    QStringList fileNames;
+
+    QList<Shown> messages;
+    QList<ui::FileDialogRequest> fileRequests;
+    QList<QUrl> urls;
+};
+
+// A temporary game directory; while it lives it is the current directory.
+class GameDir {
+public:
+    GameDir();
+    ~GameDir();
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString exePath() const { return path(QStringLiteral("gp3.exe")); }
+    // Writes a synthetic gp3.exe holding these stored values.
+    void writeExe(ConstRecords records) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// An editor built in the current directory, shown and active.
+std::unique_ptr<ui::CEditorDlg> startEditor();
+
+QLineEdit* editOf(ui::CPropertyPage& page, FieldId field);
+QSlider* weightSlider(ui::CChassisPage& page);
+ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page);
+QString textOf(ui::CEditorDlg& editor, FieldId field);
+
+// Runs handler on the next modal dialog (or, with popup, the next popup
+// menu) once it is shown, from inside its event loop.
+void whenModalShows(std::function<void(QWidget*)> handler, bool popup = false);
+
+// Clicks into the edit and replaces its text by typing, leaving it focused.
+void typeInto(QLineEdit* edit, const QString& text);
+// Moves the keyboard focus on with Tab, as a user leaves an edit.
+void leave(QLineEdit* edit);
+
+} // namespace vantrel::test

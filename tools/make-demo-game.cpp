@@ -1,0 +1,64 @@
+// vantrel-demo-game DIR [HELP_PAGE]: makes DIR a demo game directory, with a
+// synthetic gp3.exe that holds the factory values and, when given, a copy of
+// the help page. No real game file is involved.
+
+#include "gamefile/exemap.h"
+#include "gamefile/gameexe.h"
+#include "model/defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Past the end of the parameters, as a real executable goes on.
+constexpr qint64 kTrailingBytes = 4096;
+
+QByteArray demoExeImage() {
+    // A repeating pattern stands for the code and data around the values.
+    QByteArray image(vantrel::kExeMapEnd + kTrailingBytes, '\0');
+    for (qint64 i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>((i * 31) & 0xFF);
+    }
+    vantrel::ParameterSet set;
+    vantrel::StoreFactoryDefaults(set.records());
+    vantrel::patchImage(image, set.records());
+    return image;
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fputs("Usage: vantrel-demo-game DIR [HELP_PAGE]\n", stderr);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "vantrel-demo-game: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
+    if (!writeFile(exe, demoExeImage())) {
+        std::fprintf(stderr, "vantrel-demo-game: cannot write %s\n", qPrintable(exe));
+        return 1;
+    }
+    if (argc == 3) {
+        const QString help = QString::fromLocal8Bit(argv[2]);
+        const QString copy = dir.filePath(QFileInfo(help).fileName());
+        QFile::remove(copy);
+        if (!QFile::copy(help, copy)) {
+            std::fprintf(stderr, "vantrel-demo-game: cannot copy %s\n", qPrintable(help));
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Texts and settings of the application as a whole.
+#pragma once
+
+#include <QString>
+
+namespace vantrel::ui {
+
+// The caption of the main window and of the program's own messages.
+inline const QString kAppTitle = QStringLiteral("Vantrel");
+
+// Fixed when the program is built.
+inline const QString kVersion = QStringLiteral(VANTREL_VERSION);
+inline const QString kContactAddress = QStringLiteral(VANTREL_CONTACT_ADDRESS);
+
+// Looked for in the current directory, the game directory.
+inline const QString kExeFileName = QStringLiteral("gp3.exe");
+inline const QString kHelpFileName = QStringLiteral("VANTRL-help.htm");
+
+// The system command of the About box; its low four bits are not examined.
+inline constexpr unsigned kAboutCommand = 0x0010;
+inline constexpr unsigned kSystemCommandMask = 0xFFF0;
+
+} // namespace vantrel::ui

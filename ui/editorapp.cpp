@@ -1,0 +1,25 @@
+#include "ui/editorapp.h"
+
+#include "ui/appinfo.h"
+#include "ui/editordlg.h"
+#include "ui/screenshots.h"
+
+namespace vantrel::ui {
+
+CEditorApp::CEditorApp(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setApplicationName(kAppTitle);
+    setApplicationVersion(kVersion);
+}
+
+int CEditorApp::InitInstance() {
+    CEditorDlg window;
+    if (screenshotsRequested()) {
+        return takeScreenshots(window);
+    }
+    window.exec();
+    // Closing the window, in any way, ends the run; nothing is asked.
+    return 0;
+}
+
+} // namespace vantrel::ui

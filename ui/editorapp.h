@@ -1,0 +1,20 @@
+// The application: one main window, whose run is the whole life of the
+// process.
+#pragma once
+
+#include <QApplication>
+
+namespace vantrel::ui {
+
+class CEditorApp : public QApplication {
+    Q_OBJECT
+
+public:
+    CEditorApp(int& argc, char** argv);
+
+    // Builds the main window in the current directory and runs it; the exit
+    // status of the process.
+    int InitInstance();
+};
+
+} // namespace vantrel::ui

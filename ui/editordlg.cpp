@@ -1,0 +1,300 @@
+#include "ui/editordlg.h"
+
+#include "gamefile/gameexe.h"
+#include "model/defaults.h"
+#include "model/derived.h"
+#include "physfile/physfile.h"
+#include "ui/aboutdlg.h"
+#include "ui/appinfo.h"
+#include "ui/framework/platform.h"
+#include "ui/resources.h"
+#include "ui_editordlg.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace vantrel::ui {
+namespace {
+
+const QString kExeNotFound =
+    QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
+// "qvp", without the dot.
+const QString kPhysicsSuffix = QString::fromLatin1(kPhysicsFileExtension + 1);
+const QString kPhysicsFilter =
+    QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+const QString kAboutItem = QStringLiteral("&About Quorvel...");
+
+// The pixel-exact small images, and the drawing for every larger size.
+QIcon applicationIcon() {
+    QIcon icon;
+    for (const char* size : {"16", "32", "48"}) {
+        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
+    }
+    icon.addFile(QStringLiteral(":/icons/vantrel.svg"));
+    return icon;
+}
+
+QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QString& caption,
+                                 QMessageBox::Icon icon,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
+    return platform().showMessage(parent, {text, caption, icon, buttons});
+}
+
+} // namespace
+
+CEditorDlg::CEditorDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_form(std::make_unique<::Ui::EditorDlg>()) {
+    initResources();
+    OnInitDialog();
+}
+
+CEditorDlg::~CEditorDlg() = default;
+
+// The order matters: every page exists and has shown its values once before
+// the start-up import exchanges data with all of them.
+void CEditorDlg::OnInitDialog() {
+    m_form->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    appendAboutToSystemMenu();
+    setWindowIcon(applicationIcon());
+    connectCommands();
+    m_sheet.AddPage(&m_chassisPage);
+    m_sheet.AddPage(&m_drivetrainPage);
+    m_sheet.AddPage(&m_tirePage);
+    m_sheet.AddPage(&m_aboutPage);
+    m_form->sheetLayout->addWidget(&m_sheet);
+    for (int index : {1, 2, 3, 0}) {
+        m_sheet.SetActivePage(index);
+    }
+    m_chassisPage.m_weightSlider.SetRange(kWeightSliderMin, kWeightSliderMax);
+    findHelpPage();
+    importAtStartUp();
+}
+
+void CEditorDlg::connectCommands() {
+    const std::pair<int, void (CEditorDlg::*)()> commands[] = {
+        {kCancelId, &CEditorDlg::reject},      {kDefaultsId, &CEditorDlg::OnDefaults},
+        {kLoadId, &CEditorDlg::OnLoad},        {kSaveId, &CEditorDlg::OnSave},
+        {kUpdateId, &CEditorDlg::OnUpdateExe}, {kHelpId, &CEditorDlg::OnHelpPage},
+        {kImportId, &CEditorDlg::OnImportExe},
+    };
+    for (const auto& [id, handler] : commands) {
+        auto* button =
+            qobject_cast<QPushButton*>(findControl(this, id, Qt::FindDirectChildrenOnly));
+        Q_ASSERT(button);
+        connect(button, &QPushButton::clicked, this, handler);
+    }
+}
+
+void CEditorDlg::appendAboutToSystemMenu() {
+#ifdef Q_OS_WIN
+    HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (menu) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kAboutCommand, reinterpret_cast<LPCWSTR>(kAboutItem.utf16()));
+    }
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool CEditorDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && OnSysCommand(static_cast<unsigned>(msg->wParam))) {
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#else
+// Where the window manager owns the system menu, the window's own context
+// menu offers its item.
+void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* about = menu.addAction(kAboutItem);
+    if (menu.exec(event->globalPos()) == about) {
+        OnSysCommand(kAboutCommand);
+    }
+}
+#endif
+
+// No button is the default one: Enter presses only a button that has the
+// focus itself, and never closes the window.
+void CEditorDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+        button->click();
+    }
+}
+
+bool CEditorDlg::OnSysCommand(unsigned commandId) {
+    if ((commandId & kSystemCommandMask) != kAboutCommand) {
+        return false;
+    }
+    CAboutDlg about(this);
+    about.exec();
+    return true;
+}
+
+void CEditorDlg::findHelpPage() {
+    QFile help(kHelpFileName);
+    if (help.open(QIODevice::ReadOnly)) {
+        m_helpPath = QFileInfo(help).absoluteFilePath();
+    }
+}
+
+void CEditorDlg::importAtStartUp() {
+    const QString path = QFileInfo(kExeFileName).absoluteFilePath();
+    const FileError error = ImportFromExe(path, records());
+    if (!error.ok()) {
+        reportExeError(error);
+        return;
+    }
+    m_exePath = path;
+    RefreshDerived(RefreshForm::Import);
+}
+
+void CEditorDlg::reportExeNotFound() {
+    tell(this, kExeNotFound, kAppTitle, QMessageBox::Critical);
+}
+
+void CEditorDlg::reportExeError(const FileError& error) {
+    if (error.kind == FileErrorKind::NotFound) {
+        reportExeNotFound();
+        return;
+    }
+    tell(this, error.message(), kAppTitle, QMessageBox::Critical);
+}
+
+void CEditorDlg::RefreshDerived(RefreshForm form) {
+    if (form == RefreshForm::Import) {
+        m_drivetrainPage.UpdateData(false);
+        m_drivetrainPage.RecalcFromHumanPower();
+        m_chassisPage.UpdateData(false);
+        m_chassisPage.ApplyFrontWeight();
+        m_chassisPage.ApplyRearWeight();
+        m_tirePage.m_easyGrip = m_tirePage.m_frontLatGrip;
+        m_tirePage.m_easySlipAngle = m_tirePage.m_rearSlipAngle;
+        m_chassisPage.UpdateData(false);
+        m_drivetrainPage.UpdateData(false);
+        m_tirePage.UpdateData(false);
+        return;
+    }
+    m_chassisPage.UpdateData(false);
+    m_drivetrainPage.UpdateData(false);
+    m_tirePage.UpdateData(false);
+    m_drivetrainPage.RecalcFromHumanPower();
+    m_tirePage.SyncEasyGrip();
+    m_tirePage.SyncEasySlipAngle();
+    m_chassisPage.ApplyFrontWeight();
+    m_chassisPage.ApplyRearWeight();
+}
+
+void CEditorDlg::OnImportExe() {
+    if (m_exePath.isEmpty()) {
+        reportExeNotFound();
+        return;
+    }
+    const FileError error = ImportFromExe(m_exePath, records());
+    if (!error.ok()) {
+        reportExeError(error);
+        return;
+    }
+    RefreshDerived(RefreshForm::Import);
+}
+
+void CEditorDlg::OnUpdateExe() {
+    if (tell(this, tr("Overwrite GP3.exe?"), tr("Confirm Update"), QMessageBox::NoIcon,
+             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        return;
+    }
+    if (!readPages()) {
+        return;
+    }
+    if (m_exePath.isEmpty()) {
+        reportExeNotFound();
+        return;
+    }
+    const FileError error = UpdateExe(m_exePath, constRecords());
+    if (!error.ok()) {
+        reportExeError(error);
+        return;
+    }
+    tell(this, tr("Done."), tr("Update Complete"), QMessageBox::NoIcon);
+}
+
+void CEditorDlg::OnSave() {
+    if (!readPages()) {
+        return;
+    }
+    const QString path =
+        platform().chooseFile(this, {FileDialogMode::Save, kPhysicsFilter, kPhysicsSuffix});
+    if (path.isEmpty()) {
+        return;
+    }
+    const FileError error = SavePhysicsFile(constRecords(), path);
+    if (!error.ok()) {
+        tell(this, tr("The physics file was not saved.\n\n%1").arg(error.message()), kAppTitle,
+             QMessageBox::Warning);
+    }
+}
+
+void CEditorDlg::OnLoad() {
+    const QString path = platform().chooseFile(this, {FileDialogMode::Open, kPhysicsFilter, {}});
+    if (path.isEmpty()) {
+        return;
+    }
+    const FileError error = LoadPhysicsFile(records(), path);
+    if (!error.ok()) {
+        tell(this,
+             tr("The physics file was not loaded; nothing has changed.\n\n%1").arg(error.message()),
+             kAppTitle, QMessageBox::Warning);
+        return;
+    }
+    RefreshDerived(RefreshForm::Replacement);
+}
+
+void CEditorDlg::OnDefaults() {
+    StoreFactoryDefaults(records());
+    RefreshDerived(RefreshForm::Replacement);
+}
+
+void CEditorDlg::OnHelpPage() {
+    if (m_helpPath.isEmpty()) {
+        tell(this,
+             tr("There is no help page: %1 was not in the game directory when Vantrel started.")
+                 .arg(kHelpFileName),
+             kAppTitle, QMessageBox::Information);
+        return;
+    }
+    platform().openUrl(QUrl::fromLocalFile(m_helpPath));
+}
+
+bool CEditorDlg::readPages() {
+    return m_chassisPage.UpdateData(true) && m_drivetrainPage.UpdateData(true) &&
+           m_tirePage.UpdateData(true);
+}
+
+Records CEditorDlg::records() {
+    return {m_chassisPage, m_drivetrainPage, m_tirePage};
+}
+
+ConstRecords CEditorDlg::constRecords() const {
+    return {m_chassisPage, m_drivetrainPage, m_tirePage};
+}
+
+} // namespace vantrel::ui

@@ -1,0 +1,96 @@
+// The main window: the command buttons and the sheet with the three
+// editing pages and the About page. The pages' members are the parameter
+// set; every command reads and writes them in place.
+#pragma once
+
+#include "fileio/fileio.h"
+#include "model/parameters.h"
+#include "ui/aboutpage.h"
+#include "ui/chassispage.h"
+#include "ui/drivetrainpage.h"
+#include "ui/framework/propertysheet.h"
+#include "ui/tirepage.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class EditorDlg;
+}
+
+namespace vantrel::ui {
+
+class CEditorDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // The control ids of the command buttons.
+    enum CommandId {
+        kCancelId = 2,
+        kLoadId = 3,
+        kDefaultsId = 1000,
+        kSaveId = 1020,
+        kUpdateId = 1031,
+        kHelpId = 1032,
+        kImportId = 1033,
+    };
+
+    // Builds the window and imports gp3.exe from the current directory; a
+    // failure is reported before the window is shown.
+    explicit CEditorDlg(QWidget* parent = nullptr);
+    ~CEditorDlg() override;
+
+    // Decided at start-up, never changed: empty when not found.
+    QString m_helpPath;
+    QString m_exePath;
+
+    CPropertySheet m_sheet;
+    CChassisPage m_chassisPage;
+    CDrivetrainPage m_drivetrainPage;
+    CTirePage m_tirePage;
+    CAboutPage m_aboutPage;
+
+    // After the whole parameter set was replaced: the import form follows a
+    // read of gp3.exe, the replacement form a load or the defaults.
+    enum class RefreshForm { Import, Replacement };
+    void RefreshDerived(RefreshForm form);
+
+    void OnImportExe();
+    void OnUpdateExe();
+    void OnSave();
+    void OnLoad();
+    void OnDefaults();
+    void OnHelpPage();
+    // True when the command was the About box's.
+    bool OnSysCommand(unsigned commandId);
+
+    // Nothing confirms this window: it only ends through Cancel.
+    void accept() override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#else
+    void contextMenuEvent(QContextMenuEvent* event) override;
+#endif
+
+private:
+    void OnInitDialog();
+    void connectCommands();
+    void appendAboutToSystemMenu();
+    void findHelpPage();
+    void importAtStartUp();
+    void reportExeNotFound();
+    void reportExeError(const FileError& error);
+    // Reads the three pages; stops at the first that refuses an entry.
+    bool readPages();
+    Records records();
+    ConstRecords constRecords() const;
+
+    std::unique_ptr<::Ui::EditorDlg> m_form;
+};
+
+} // namespace vantrel::ui

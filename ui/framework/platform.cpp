@@ -1,0 +1,50 @@
+#include "ui/framework/platform.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+
+namespace vantrel::ui {
+namespace {
+
+class RealPlatform final : public Platform {
+public:
+    QMessageBox::StandardButton showMessage(QWidget* parent,
+                                            const MessageRequest& request) override {
+        QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+
+    QString chooseFile(QWidget* parent, const FileDialogRequest& request) override {
+        QFileDialog dialog(parent);
+        dialog.setNameFilter(request.filter);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (request.mode == FileDialogMode::Save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+};
+
+RealPlatform realPlatform;
+Platform* current = &realPlatform;
+
+} // namespace
+
+Platform& platform() {
+    return *current;
+}
+
+void setPlatform(Platform* replacement) {
+    current = replacement ? replacement : &realPlatform;
+}
+
+} // namespace vantrel::ui

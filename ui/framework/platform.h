@@ -1,0 +1,43 @@
+// The platform's modal dialogs and URL opener, behind one seam: the
+// application uses the real ones, tests install their own to answer them and
+// to record what was asked.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+namespace vantrel::ui {
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+enum class FileDialogMode { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    QString filter;        // "Physics Files (.qvp) (*.qvp)"
+    QString defaultSuffix; // appended to a name typed without one
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual QMessageBox::StandardButton showMessage(QWidget* parent,
+                                                    const MessageRequest& request) = 0;
+    // The absolute path of the chosen file; empty when the user cancelled.
+    // The Save dialog asks before an existing file is replaced.
+    virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
+};
+
+Platform& platform();
+
+// Installs a replacement; nullptr brings back the real platform.
+void setPlatform(Platform* replacement);
+
+} // namespace vantrel::ui

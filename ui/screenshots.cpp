@@ -1,0 +1,49 @@
+#include "ui/screenshots.h"
+
+#include "ui/aboutdlg.h"
+#include "ui/editordlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace vantrel::ui {
+namespace {
+
+const char* const kScreenshotDirVariable = "VANTREL_SCREENSHOT_DIR";
+const char* const kPageNames[] = {"chassis", "drivetrain", "tires", "about"};
+
+bool save(QWidget& widget, const QDir& dir, const char* name) {
+    const QString path = dir.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(name)));
+    if (widget.grab().save(path)) {
+        return true;
+    }
+    std::fprintf(stderr, "vantrel: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+bool screenshotsRequested() {
+    return qEnvironmentVariableIsSet(kScreenshotDirVariable);
+}
+
+int takeScreenshots(CEditorDlg& window) {
+    const QDir dir(qEnvironmentVariable(kScreenshotDirVariable));
+    window.show();
+    bool saved = true;
+    for (int index = 0; index < window.m_sheet.count(); ++index) {
+        window.m_sheet.SetActivePage(index);
+        QApplication::processEvents();
+        saved = save(window, dir, kPageNames[index]) && saved;
+    }
+    CAboutDlg about(&window);
+    about.show();
+    QApplication::processEvents();
+    saved = save(about, dir, "aboutbox") && saved;
+    return saved ? 0 : 1;
+}
+
+} // namespace vantrel::ui

@@ -1,0 +1,40 @@
+#include "ui/tirepage.h"
+
+#include "model/derived.h"
+#include "ui/framework/fieldexchange.h"
+#include "ui_tirepage.h"
+
+namespace vantrel::ui {
+
+CTirePage::CTirePage(QWidget* parent)
+    : CPropertyPage(parent) {
+    Ui::TirePage form;
+    form.setupUi(this);
+    prepareEdits(*this, Page::Tires);
+    OnEditKillFocus(controlIdOf(FieldId::frontLatGrip), [this] { SyncEasyGrip(); });
+    OnEditKillFocus(controlIdOf(FieldId::rearSlipAngle), [this] { SyncEasySlipAngle(); });
+    OnEditKillFocus(controlIdOf(FieldId::easyGrip), [this] { ApplyEasyGrip(); });
+    OnEditKillFocus(controlIdOf(FieldId::easySlipAngle), [this] { ApplyEasySlipAngle(); });
+}
+
+void CTirePage::DoDataExchange(CDataExchange* pDX) {
+    DDX_Fields(pDX, static_cast<TireRecord&>(*this), Page::Tires);
+}
+
+void CTirePage::SyncEasyGrip() {
+    runOperation<TireRecord>(*this, vantrel::SyncEasyGrip);
+}
+
+void CTirePage::SyncEasySlipAngle() {
+    runOperation<TireRecord>(*this, vantrel::SyncEasySlipAngle);
+}
+
+void CTirePage::ApplyEasyGrip() {
+    runOperation<TireRecord>(*this, vantrel::ApplyEasyGrip);
+}
+
+void CTirePage::ApplyEasySlipAngle() {
+    runOperation<TireRecord>(*this, vantrel::ApplyEasySlipAngle);
+}
+
+} // namespace vantrel::ui
