@@ -1,7 +1,8 @@
 // The editor's "Update gp3.exe" and "Save" when the write fails: under a
 // real file-size limit that stops it part-way, and with each file operation
 // failed in turn. The error is shown, "Done." is not, and the file is byte
-// for byte what it was.
+// for byte what it was. "Load" and "Import from gp3.exe" with each of their
+// file operations failed change nothing on the pages.
 #include "child_process.h"
 #include "nth_fault.h"
 
@@ -66,6 +67,7 @@ struct EditedGame {
     QByteArray exeBefore;
     QByteArray physicsBefore = encodePhysicsFile(factorySet().records());
     std::unique_ptr<ui::CEditorDlg> editor;
+    QStringList shownBefore;
 
     EditedGame() {
         dir.writeExe(factorySet().records());
@@ -73,6 +75,16 @@ struct EditedGame {
         writeAll(physicsPath, physicsBefore);
         editor = startEditor();
         typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+        shownBefore = shown();
+    }
+
+    // The text of every field on the pages.
+    QStringList shown() const {
+        QStringList texts;
+        for (const FieldInfo& field : kFields) {
+            texts.append(textOf(*editor, field.id));
+        }
+        return texts;
     }
 
     QStringList entries() const {
@@ -89,6 +101,11 @@ struct EditedGame {
         platform.fileNames = {physicsPath};
         click(*editor, Button::kSaveId);
     }
+    void load() {
+        platform.fileNames = {physicsPath};
+        click(*editor, Button::kLoadId);
+    }
+    void importExe() { click(*editor, Button::kImportId); }
 };
 
 } // namespace
@@ -101,6 +118,8 @@ private slots:
     void savePastFileSizeLimit();
     void updateWithEachOperationFailing();
     void saveWithEachOperationFailing();
+    void loadWithEachOperationFailing();
+    void importWithEachOperationFailing();
 };
 
 void EditorFailureTest::updatePastFileSizeLimit() {
@@ -137,7 +156,7 @@ void EditorFailureTest::savePastFileSizeLimit() {
 
 // Runs the command once for every file operation it has, failing that one:
 // each time the shown messages end in one that names the file, there is no
-// "Done.", and the files are as they were.
+// "Done.", the files are as they were and the pages show what they showed.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
     const std::vector<FileOp> ops = [command] {
         EditedGame game;
@@ -160,6 +179,7 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
         QVERIFY2(!shown.isEmpty() && shown.last().contains(fileName) && !shown.contains(kDone),
                  qPrintable(what));
         QVERIFY2(game.filesAsBefore(), qPrintable(what));
+        QVERIFY2(game.shown() == game.shownBefore, qPrintable(what));
     }
 }
 
@@ -169,6 +189,14 @@ void EditorFailureTest::updateWithEachOperationFailing() {
 
 void EditorFailureTest::saveWithEachOperationFailing() {
     failEachOperation(&EditedGame::save, QStringLiteral("car.qvp"));
+}
+
+void EditorFailureTest::loadWithEachOperationFailing() {
+    failEachOperation(&EditedGame::load, QStringLiteral("car.qvp"));
+}
+
+void EditorFailureTest::importWithEachOperationFailing() {
+    failEachOperation(&EditedGame::importExe, QStringLiteral("gp3.exe"));
 }
 
 QTEST_MAIN(EditorFailureTest)
