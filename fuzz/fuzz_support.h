@@ -10,13 +10,11 @@
 
 #include <QByteArray>
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace vantrel::fuzz {
 
