@@ -29,6 +29,12 @@ QString writeFailureReason(const QFileDevice& file) {
     return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
 }
 
+// Only a regular file holds the editor's data: a pipe would block the open
+// or read as empty, a device has no length of its own.
+QString notAFileReason(const QFileInfo& info) {
+    return info.isDir() ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file");
+}
+
 // The replacement takes the owner and group of the file it replaces, so that
 // root (sudo) updating a user's file does not hand it to root. Only root may
 // give a file away; any other user owns the replacement, as with every file
@@ -78,8 +84,8 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
                                       QStringLiteral("cannot be opened (%1)").arg(kInjected));
         return content;
     }
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString why = info.isDir() ? QStringLiteral("is a folder") : file.errorString();
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString why = info.isFile() ? file.errorString() : notAFileReason(info);
         content.error = makeFileError(FileErrorKind::CannotOpen, path,
                                       QStringLiteral("cannot be opened (%1)").arg(why));
         return content;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -330,6 +331,48 @@ INSTANTIATE_TEST_SUITE_P(RealFailures, WithoutPermission,
                              PermissionCase{"LoadUnreadableFile", kPhysicsName,
                                             encodePhysicsFile(factorySet().records()), 0000, 0755,
                                             FileErrorKind::CannotOpen, loadPhysics}),
+                         CaseName());
+
+// A pipe or a device where a file is expected: refused at once. A pipe
+// would block the open until someone writes to it, or read as an empty file
+// that "loads" nothing; a child with an alarm turns a hang into a failure.
+struct NotAFileCase {
+    const char* name;
+    QString path; // empty: a named pipe in the scratch folder
+    std::function<ChildOutcome(const QString& path)> read;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotARegularFile : public testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotARegularFile, IsRefusedAtOnce) {
+    const NotAFileCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString path = c.path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("pipe"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    constexpr unsigned kSecondsAllowed = 20;
+    const ChildOutcome outcome = runInChild({}, [&] {
+        ::alarm(kSecondsAllowed);
+        return c.read(path);
+    });
+    ASSERT_EQ(outcome.problem, "");
+    EXPECT_EQ(outcome.kind, FileErrorKind::CannotOpen) << outcome.message;
+    EXPECT_NE(outcome.message.find("not a regular file"), std::string::npos) << outcome.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFailures, NotARegularFile,
+                         testing::Values(NotAFileCase{"ImportFromAPipe", {}, importExe},
+                                         NotAFileCase{"UpdateOfAPipe", {}, updateExe},
+                                         NotAFileCase{"LoadFromAPipe", {}, loadPhysics},
+                                         NotAFileCase{"LoadFromADevice",
+                                                      QStringLiteral("/dev/null"), loadPhysics}),
                          CaseName());
 
 } // namespace
