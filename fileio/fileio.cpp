@@ -53,9 +53,12 @@ FileError checkWritable(const QString& path) {
         return makeFileError(FileErrorKind::NotWritable, path,
                              QStringLiteral("cannot be written (%1)").arg(kInjected));
     }
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    // Renaming over a pipe or a device would put a plain file in its place.
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        const QString why = info.isFile() ? file.errorString() : notAFileReason(info);
         return makeFileError(FileErrorKind::NotWritable, path,
-                             QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+                             QStringLiteral("cannot be written (%1)").arg(why));
     }
     return {};
 }

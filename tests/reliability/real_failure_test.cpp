@@ -333,9 +333,10 @@ INSTANTIATE_TEST_SUITE_P(RealFailures, WithoutPermission,
                                             FileErrorKind::CannotOpen, loadPhysics}),
                          CaseName());
 
-// A pipe or a device where a file is expected: refused at once. A pipe
-// would block the open until someone writes to it, or read as an empty file
-// that "loads" nothing; a child with an alarm turns a hang into a failure.
+// A pipe or a device where a file is expected: refused at once, and left
+// what it is. A pipe would block the open until someone writes to it, or
+// read as an empty file that "loads" nothing, and a save would rename a
+// plain file over it; a child with an alarm turns a hang into a failure.
 struct NotAFileCase {
     const char* name;
     QString path; // empty: a named pipe in the scratch folder
@@ -363,8 +364,9 @@ TEST_P(NotARegularFile, IsRefusedAtOnce) {
         return c.read(path);
     });
     ASSERT_EQ(outcome.problem, "");
-    EXPECT_EQ(outcome.kind, FileErrorKind::CannotOpen) << outcome.message;
+    EXPECT_NE(outcome.kind, FileErrorKind::None);
     EXPECT_NE(outcome.message.find("not a regular file"), std::string::npos) << outcome.message;
+    EXPECT_FALSE(QFileInfo(path).isFile()) << "a plain file took its place";
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFailures, NotARegularFile,
@@ -372,7 +374,10 @@ INSTANTIATE_TEST_SUITE_P(RealFailures, NotARegularFile,
                                          NotAFileCase{"UpdateOfAPipe", {}, updateExe},
                                          NotAFileCase{"LoadFromAPipe", {}, loadPhysics},
                                          NotAFileCase{"LoadFromADevice",
-                                                      QStringLiteral("/dev/null"), loadPhysics}),
+                                                      QStringLiteral("/dev/null"), loadPhysics},
+                                         // Over a pipe only: a device in its place
+                                         // would be lost if the save were not refused.
+                                         NotAFileCase{"SaveOverAPipe", {}, savePhysics}),
                          CaseName());
 
 } // namespace
