@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +37,7 @@ QString notAFileReason(const QFileInfo& info) {
     return info.isDir() ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file");
 }
 
+#ifdef Q_OS_UNIX
 // The replacement takes the owner and group of the file it replaces, so that
 // root (sudo) updating a user's file does not hand it to root. Only root may
 // give a file away; any other user owns the replacement, as with every file
@@ -44,6 +47,7 @@ bool takeOwnerOf(const QString& path, const QSaveFile& replacement) {
     return ::stat(QFile::encodeName(path).constData(), &target) == 0 &&
            ::fchown(replacement.handle(), target.st_uid, target.st_gid) == 0;
 }
+#endif
 
 // Opening for reading and writing proves write access without changing the
 // file; the file itself is never written through this handle.
@@ -134,9 +138,11 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), why);
     }
+#ifdef Q_OS_UNIX
     if (exists) {
         takeOwnerOf(path, file);
     }
+#endif
     if (injectedFault(FileOp::Write, path)) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), kInjected);
     }
