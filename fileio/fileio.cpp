@@ -41,11 +41,13 @@ QString notAFileReason(const QFileInfo& info) {
 // The replacement takes the owner and group of the file it replaces, so that
 // root (sudo) updating a user's file does not hand it to root. Only root may
 // give a file away; any other user owns the replacement, as with every file
-// they write.
-bool takeOwnerOf(const QString& path, const QSaveFile& replacement) {
+// they write, so a refused change of owner is no failure.
+void takeOwnerOf(const QString& path, const QSaveFile& replacement) {
     struct stat target {};
-    return ::stat(QFile::encodeName(path).constData(), &target) == 0 &&
-           ::fchown(replacement.handle(), target.st_uid, target.st_gid) == 0;
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0) {
+        [[maybe_unused]] const int refused =
+            ::fchown(replacement.handle(), target.st_uid, target.st_gid);
+    }
 }
 #endif
 
