@@ -56,7 +56,8 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Physics Files (.qvp) (*.qvp)")});
+        QCOMPARE(dialog->nameFilters(),
+                 QStringList{QStringLiteral("Physics Files (.qvp) (*.qvp)")});
         whenModalShows([&](QWidget* asking) {
             auto* box = qobject_cast<QMessageBox*>(asking);
             QVERIFY(box);
@@ -68,8 +69,8 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString chosen = ui::platform().chooseFile(
-        nullptr,
-        {ui::FileDialogMode::Save, QStringLiteral("Physics Files (.qvp) (*.qvp)"), QStringLiteral("qvp")});
+        nullptr, {ui::FileDialogMode::Save, QStringLiteral("Physics Files (.qvp) (*.qvp)"),
+                  QStringLiteral("qvp")});
     QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
     QCOMPARE(chosen, existing);
 }
