@@ -83,17 +83,6 @@ std::string jsonValue(const std::optional<Value>& value) {
     return shortestDouble(d);
 }
 
-bool sameBits(const Value& a, const Value& b) {
-    if (a.index() != b.index()) {
-        return false;
-    }
-    if (const auto* i = std::get_if<std::int32_t>(&a)) {
-        return *i == std::get<std::int32_t>(b);
-    }
-    return std::bit_cast<std::uint64_t>(std::get<double>(a)) ==
-           std::bit_cast<std::uint64_t>(std::get<double>(b));
-}
-
 std::string rangeText(const Range& range) {
     return formatDouble(range.lower) + " to " + formatDouble(range.upper);
 }

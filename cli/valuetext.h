@@ -30,9 +30,6 @@ std::string shortestDouble(double value);
 // string, or null when the value is absent.
 std::string jsonValue(const std::optional<Value>& value);
 
-// Equal bit for bit (a NaN equals only a NaN with the same bits).
-bool sameBits(const Value& a, const Value& b);
-
 // "0 to 20000"
 std::string rangeText(const Range& range);
 

@@ -1,6 +1,7 @@
 #include "model/fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -89,6 +90,17 @@ void writeValue(Records r, const FieldInfo& field, Value value) {
     visitMember(r, field, [&value](auto& member) {
         member = std::get<std::remove_reference_t<decltype(member)>>(value);
     });
+}
+
+bool sameBits(const Value& a, const Value& b) {
+    if (a.index() != b.index()) {
+        return false;
+    }
+    if (const auto* i = std::get_if<std::int32_t>(&a)) {
+        return *i == std::get<std::int32_t>(b);
+    }
+    return std::bit_cast<std::uint64_t>(std::get<double>(a)) ==
+           std::bit_cast<std::uint64_t>(std::get<double>(b));
 }
 
 bool acceptsValue(const FieldInfo& field, Value value) {

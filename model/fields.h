@@ -174,6 +174,10 @@ using Value = std::variant<std::int32_t, double>;
 Value readValue(ConstRecords records, const FieldInfo& field);
 void writeValue(Records records, const FieldInfo& field, Value value);
 
+// Equal bit for bit: the same type and the same bits (a NaN equals only a
+// NaN with the same bits, and -0 differs from 0).
+bool sameBits(const Value& a, const Value& b);
+
 // Whether reading a page lets the value through: a finite number within the
 // field's range, when it has one.
 bool acceptsValue(const FieldInfo& field, Value value);

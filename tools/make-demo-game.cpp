@@ -2,6 +2,7 @@
 // synthetic gp3.exe that holds the factory values and, when given, a copy of
 // the help page. No real game file is involved.
 
+#include "fileio/fileio.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
@@ -29,11 +30,6 @@ QByteArray demoExeImage() {
     return image;
 }
 
-bool writeFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,8 +43,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
-    if (!writeFile(exe, demoExeImage())) {
-        std::fprintf(stderr, "vantrel-demo-game: cannot write %s\n", qPrintable(exe));
+    const vantrel::FileError error =
+        vantrel::replaceFile(exe, demoExeImage(), vantrel::ReplacePolicy::CreateOrReplace);
+    if (!error.ok()) {
+        std::fprintf(stderr, "vantrel-demo-game: %s\n", qPrintable(error.message()));
         return 1;
     }
     if (argc == 3) {

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -26,10 +25,6 @@ namespace {
 
 // As many sets as it takes for every double field to meet every edge value.
 constexpr std::size_t kEdgeSetCount = kEdgeDoubles.size();
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 TEST(ExtremeValues, PhysicsFileKeepsEveryBitThroughSaveAndLoad) {
     ScratchDir dir;

@@ -108,16 +108,7 @@ ParameterSet factorySet() {
 
 std::string firstDifference(ConstRecords a, ConstRecords b) {
     for (const FieldInfo& field : kFields) {
-        const Value left = readValue(a, field);
-        const Value right = readValue(b, field);
-        const bool same = std::visit(
-            [&right](auto l) {
-                using T = decltype(l);
-                using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
-                return std::bit_cast<Bits>(l) == std::bit_cast<Bits>(std::get<T>(right));
-            },
-            left);
-        if (!same) {
+        if (!sameBits(readValue(a, field), readValue(b, field))) {
             return std::string(field.member);
         }
     }

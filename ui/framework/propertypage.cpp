@@ -85,7 +85,7 @@ void CPropertyPage::OnEditKillFocus(int controlId, std::function<void()> operati
 void CPropertyPage::OnButtonClicked(int controlId, std::function<void()> handler) {
     auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(controlId));
     Q_ASSERT(button);
-    connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    connect(button, &QAbstractButton::clicked, this, std::move(handler));
 }
 
 bool CPropertyPage::eventFilter(QObject* watched, QEvent* event) {
