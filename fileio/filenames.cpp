@@ -1,0 +1,5 @@
+#include "fileio/filenames.h"
+
+namespace vantrel {
+
+} // namespace vantrel
