@@ -37,9 +37,22 @@ TEST(DerivedConstants, AreTheNearestDoublesOfTheirDecimals) {
     for (const ConstantBits& c : cases) {
         EXPECT_EQ(bits(c.value), c.expected) << c.name;
     }
-    EXPECT_EQ(engine::kReferenceRpm, 16600);
-    EXPECT_EQ(engine::kTorqueRpmFactor, 5252);
-    EXPECT_EQ(engine::kLowRegimeDivisor, 8096);
+    const ConstantBits exact[] = {
+        {"reference rpm 16600", engine::kReferenceRpm, bits(16600)},
+        {"torque rpm factor 5252", engine::kTorqueRpmFactor, bits(5252)},
+        {"K1 divisor 3600", engine::kK1Divisor, bits(3600)},
+        {"K2 divisor 3000", engine::kK2Divisor, bits(3000)},
+        {"middle regime from 10000", engine::kMiddleRegimeFrom, bits(10000)},
+        {"high regime from 13000", engine::kHighRegimeFrom, bits(13000)},
+        {"low regime divisor 8096", engine::kLowRegimeDivisor, bits(8096)},
+        {"weight split 100", kPercent, bits(100)},
+        {"easy grip divisor 1990", kDefaultFrontLatGrip, bits(1990)},
+        {"easy slip angle divisor -4", kDefaultRearSlipAngle, bits(-4)},
+        {"default max rpm 16600", kDefaultMaxRpm, bits(16600)},
+    };
+    for (const ConstantBits& c : exact) {
+        EXPECT_EQ(bits(c.value), c.expected) << c.name;
+    }
 }
 
 TEST(Truncation, TowardZeroSaturatingAndNanToZero) {

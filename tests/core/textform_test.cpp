@@ -22,6 +22,7 @@ TEST(TextForm, DoublesShowFifteenSignificantDigitsInGeneralNotation) {
         {5.848739496, "5.848739496"},
         {-1862.9691, "-1862.9691"},
         {0, "0"},
+        {-0.0, "-0"},
         {1.0 / 3, "0.333333333333333"},
         {123456789012345678.0, "1.23456789012346e+17"},
         {1e-5, "1e-05"},
@@ -117,6 +118,8 @@ TEST(TextForm, ShownDoublesReadBackRoundedToFifteenDigits) {
     const double seventeenDigits = 0.1 + 0.2; // 0.30000000000000004
     EXPECT_EQ(formatDouble(seventeenDigits), "0.3");
     EXPECT_EQ(parseDouble(formatDouble(seventeenDigits)), 0.3);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*parseDouble(formatDouble(-0.0))), 0x8000000000000000u)
+        << "-0 keeps its sign through the screen";
     const double denormal = std::numeric_limits<double>::denorm_min();
     EXPECT_EQ(parseDouble(formatDouble(denormal)), denormal);
     EXPECT_EQ(parseDouble(formatDouble(std::numeric_limits<double>::max())), std::nullopt)
