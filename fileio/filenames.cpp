@@ -1,5 +1,93 @@
 #include "fileio/filenames.h"
 
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#endif
+
 namespace vantrel {
+
+bool roundTripsExactly(const QByteArray& nativeName) {
+    return QFile::encodeName(QFile::decodeName(nativeName)) == nativeName;
+}
+
+namespace {
+
+constexpr QChar kReplacementCharacter{0xFFFD};
+
+#ifdef Q_OS_LINUX
+// True when folder holds an entry whose raw name does not round-trip but
+// decodes to name: the two look the same wherever names are shown decoded.
+bool hasLookAlikeEntry(const QString& folder, const QString& name) {
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (!roundTripsExactly(raw) && QFile::decodeName(raw) == name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+#endif
+
+} // namespace
+
+QString nameProblem(const QString& path) {
+#ifdef Q_OS_LINUX
+    const QStringList components = path.split(QLatin1Char('/'));
+    // The folder so far as path writes it; empty for the working folder.
+    QString folder = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& component : components) {
+        if (component.isEmpty()) {
+            continue;
+        }
+        const QString searched = folder.isEmpty() ? QStringLiteral(".") : folder;
+        if (component.contains(kReplacementCharacter) && hasLookAlikeEntry(searched, component)) {
+            return QStringLiteral("The name \"%1\" in %2 cannot be told apart from another name "
+                                  "there that is not valid in this system's character encoding "
+                                  "and shows the same; choose another name.")
+                .arg(component, searched);
+        }
+        folder = folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
+                     ? folder + component
+                     : folder + QLatin1Char('/') + component;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
+QString escapedName(const QByteArray& nativeName) {
+    QString shown;
+    qsizetype start = 0;
+    while (start < nativeName.size()) {
+        // The longest piece from here that the system decodes exactly; a
+        // UTF-8 sequence is at most four bytes.
+        qsizetype length = std::min<qsizetype>(4, nativeName.size() - start);
+        while (length > 0 && !roundTripsExactly(nativeName.mid(start, length))) {
+            --length;
+        }
+        if (length == 0) {
+            shown += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(nativeName[start]), 2,
+                                                 16, QLatin1Char('0'));
+            start += 1;
+        } else {
+            shown += QFile::decodeName(nativeName.mid(start, length));
+            start += length;
+        }
+    }
+    return shown;
+}
 
 } // namespace vantrel
