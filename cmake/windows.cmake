@@ -1,0 +1,122 @@
+# The Windows side of the build, included once by the top-level
+# CMakeLists.txt, anywhere after project(): the programs are looked at when
+# the top-level directory is done.
+# - The editor is a GUI-subsystem program, so no console window opens with it.
+# - Both programs carry the application icon and the version information
+#   that Explorer shows.
+# - The install rules lay out a folder that runs as it is, in the shape of
+#   Qt's own deployment: the programs with the Qt and MinGW DLLs they load
+#   beside them, and the plugins Qt loads in platforms/ and styles/.
+include_guard(GLOBAL)
+if(NOT WIN32)
+    return()
+endif()
+
+enable_language(RC)
+if(CMAKE_CROSSCOMPILING)
+    # The DLLs each program loads are read from the files with objdump.
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+endif()
+
+# res/windows/vantrel.rc.in filled in for one program.
+function(vantrel_windows_resource target description)
+    set(VANTREL_RC_TARGET ${target})
+    set(VANTREL_RC_FILE_NAME ${target}.exe)
+    set(VANTREL_RC_DESCRIPTION "${description}")
+    set(VANTREL_RC_ICON ${PROJECT_SOURCE_DIR}/res/windows/vantrel.ico)
+    # The numeric version has four parts; "1.02" is 1,2,0,0.
+    math(EXPR minor "${PROJECT_VERSION_MINOR} + 0")
+    set(VANTREL_RC_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${minor},0,0")
+    set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/res/windows/vantrel.rc.in ${rc_file} @ONLY)
+    target_sources(${target} PRIVATE ${rc_file})
+endfunction()
+
+# The folders where the DLLs the programs load are looked for: Qt's and the
+# compiler's own, and where Windows' own DLLs are, which stay out of the
+# package. On Windows those are found in system32; when cross-building,
+# Wine's copies stand for that folder.
+function(vantrel_runtime_search search_dirs_var system_regexes_var)
+    set(search_dirs $<TARGET_FILE_DIR:Qt6::Core>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs
+                        OUTPUT_VARIABLE compiler_dirs COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX MATCH "libraries: =([^\n]*)" _ "${compiler_dirs}")
+        set(library_dirs "${CMAKE_MATCH_1}")
+        if(NOT CMAKE_HOST_WIN32)
+            string(REPLACE ":" ";" library_dirs "${library_dirs}")
+        endif()
+        list(APPEND search_dirs ${library_dirs})
+    endif()
+    set(system_regexes "[/\\\\][Ss][Yy][Ss][Tt][Ee][Mm]32[/\\\\]")
+    if(CMAKE_CROSSCOMPILING)
+        file(GLOB wine_dirs LIST_DIRECTORIES true
+             /usr/lib/wine/x86_64-windows /usr/lib/*/wine/x86_64-windows)
+        if(NOT wine_dirs)
+            message(FATAL_ERROR "Wine's Windows DLLs (x86_64-windows) tell Windows' own DLLs "
+                                "from the ones to deploy: run tools/install-windows-deps")
+        endif()
+        list(APPEND search_dirs ${wine_dirs})
+        foreach(dir ${wine_dirs})
+            list(APPEND system_regexes "^${dir}/")
+        endforeach()
+    endif()
+    set(${search_dirs_var} "${search_dirs}" PARENT_SCOPE)
+    set(${system_regexes_var} "${system_regexes}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_windows_programs)
+    set(programs "")
+    if(TARGET vantrel)
+        set_target_properties(vantrel PROPERTIES WIN32_EXECUTABLE ON)
+        vantrel_windows_resource(vantrel "Vantrel, editor of the Grand Prix 3 car physics")
+        list(APPEND programs vantrel)
+    endif()
+    if(TARGET vantrel-cli)
+        vantrel_windows_resource(vantrel-cli "Vantrel command line")
+        list(APPEND programs vantrel-cli)
+    endif()
+
+    # cmake --install makes the folder that is handed out.
+    install(TARGETS ${programs} RUNTIME_DEPENDENCY_SET vantrel_runtime RUNTIME DESTINATION .)
+    if(TARGET vantrel)
+        # The plugins' targets come with the modules, found here again as
+        # imported targets are seen only in the folder that found them.
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        # The platform plugin every Qt program on Windows needs, and the
+        # native look. The icon and the About picture are PNG, which Qt
+        # reads without an image-format plugin.
+        install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin
+                RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION platforms)
+        install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
+                RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION styles)
+    endif()
+    vantrel_runtime_search(search_dirs system_regexes)
+    install(RUNTIME_DEPENDENCY_SET vantrel_runtime
+            DESTINATION .
+            DIRECTORIES ${search_dirs}
+            PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+            POST_EXCLUDE_REGEXES ${system_regexes})
+    if(MSVC)
+        # The Visual C++ runtime, which is not part of Windows.
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+        include(InstallRequiredSystemLibraries)
+    endif()
+
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/VANTRL-help.htm ${PROJECT_SOURCE_DIR}/README.md
+            DESTINATION .)
+    # The licences of the libraries that travel with the programs: Qt's,
+    # kept with the Qt build, and on Debian those of the MinGW runtime.
+    get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
+    if(EXISTS ${qt_prefix}/LICENSES)
+        install(DIRECTORY ${qt_prefix}/LICENSES/ DESTINATION licenses/Qt)
+    endif()
+    foreach(package gcc-mingw-w64-base mingw-w64-x86-64-dev)
+        if(EXISTS /usr/share/doc/${package}/copyright)
+            install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses
+                    RENAME ${package}.txt)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vantrel_windows_programs)
