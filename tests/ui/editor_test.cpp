@@ -118,6 +118,8 @@ private slots:
     void loadedValueOutOfRangeBringsItsPageToTheFront();
     void defaultsShowTheFactorySet();
     void pageWithARefusedEntryStaysInFront();
+    void valueTypedBackAfterAReadIsRead_data();
+    void valueTypedBackAfterAReadIsRead();
     void helpOpensThePageFoundAtStartUp();
     void helpWithoutPageSaysSo();
     void contactStartsAnEmailEachClick();
@@ -505,6 +507,156 @@ void EditorTest::pageWithARefusedEntryStaysInFront() {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
     QCOMPARE(editor->m_sheet.currentIndex(), int(Page::Tires));
     QCOMPARE(editor->m_chassisPage.m_mass, 610.0);
+}
+
+// The reads that store what was typed: Update, Save, and leaving a page that
+// then refuses a later entry.
+enum class Read { Update, Save, RefusedSwitch };
+
+// The member of the edit that valueTypedBackAfterAReadIsRead types into.
+double& typedMember(ui::CEditorDlg& editor, Page page) {
+    switch (page) {
+    case Page::Chassis:
+        return editor.m_chassisPage.m_mass;
+    case Page::Drivetrain:
+        return editor.m_drivetrainPage.m_flywheelInertia;
+    case Page::Tires:
+        break;
+    }
+    return editor.m_tirePage.m_frontLongGrip;
+}
+
+void EditorTest::valueTypedBackAfterAReadIsRead_data() {
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("editId");
+    QTest::addColumn<int>("laterEditId"); // read after it, refused for the switch
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("typedValue");
+    QTest::addColumn<QString>("typedBack"); // the factory value's text
+    QTest::addColumn<quint64>("typedBackBits");
+    QTest::addColumn<QList<qint64>>("exeOffsets");
+    QTest::addColumn<qint64>("physicsOffset");
+    struct Edit {
+        const char* name;
+        Page page;
+        int id;
+        int laterId;
+        const char* typed;
+        double typedValue;
+        const char* typedBack;
+        quint64 typedBackBits;
+        QList<qint64> exeOffsets;
+        qint64 physicsOffset;
+    };
+    const Edit edits[] = {
+        {"Mass",
+         Page::Chassis,
+         1002,
+         1009,
+         "606",
+         606,
+         "605",
+         0x4082E80000000000,
+         {1241720, 1241736},
+         4},
+        {"Flywheel Inertia",
+         Page::Drivetrain,
+         1017,
+         1018,
+         "0.07",
+         0.07,
+         "0.05",
+         0x3FA999999999999A,
+         {1241568},
+         84},
+        {"front Longitudinal Grip",
+         Page::Tires,
+         1019,
+         1022,
+         "-1800",
+         -1800,
+         "-1862.9691",
+         0xC09D1BE05BC01A37,
+         {1244368},
+         116},
+    };
+    const std::pair<Read, const char*> reads[] = {
+        {Read::Update, "Update"}, {Read::Save, "Save"}, {Read::RefusedSwitch, "refused switch"}};
+    for (const auto& [read, readName] : reads) {
+        for (const Edit& e : edits) {
+            QTest::addRow("%s, %s", readName, e.name)
+                << int(read) << int(e.page) << e.id << e.laterId << QString::fromLatin1(e.typed)
+                << e.typedValue << QString::fromLatin1(e.typedBack) << e.typedBackBits
+                << e.exeOffsets << e.physicsOffset;
+        }
+    }
+}
+
+// Typing a value, having it read, then typing the earlier value back: the
+// next read takes what the edit shows, and Update and Save write it.
+void EditorTest::valueTypedBackAfterAReadIsRead() {
+    QFETCH(int, read);
+    QFETCH(int, page);
+    QFETCH(int, editId);
+    QFETCH(int, laterEditId);
+    QFETCH(QString, typed);
+    QFETCH(double, typedValue);
+    QFETCH(QString, typedBack);
+    QFETCH(quint64, typedBackBits);
+    QFETCH(QList<qint64>, exeOffsets);
+    QFETCH(qint64, physicsOffset);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(page);
+    ui::CPropertyPage& shownPage = pageOf(*editor, Page(page));
+    auto* edit = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(editId));
+    auto* later = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(laterEditId));
+    QVERIFY(edit && later);
+    QCOMPARE(edit->text(), typedBack);
+    const QString laterText = later->text();
+    const QString physicsPath = game.dir.path(QStringLiteral("typed.qvp"));
+    QTabBar* tabs = editor->m_sheet.tabBar();
+    const auto readThePage = [&] {
+        switch (Read(read)) {
+        case Read::Update:
+            click(*editor, Button::kUpdateId);
+            break;
+        case Read::Save:
+            game.platform.fileNames = {physicsPath};
+            click(*editor, Button::kSaveId);
+            break;
+        case Read::RefusedSwitch:
+            typeInto(later, QStringLiteral("x"));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+            QCOMPARE(editor->m_sheet.currentIndex(), page);
+            QCOMPARE(game.platform.messageTexts().last(), QStringLiteral("Please enter a number."));
+            typeInto(later, laterText);
+            break;
+        }
+    };
+
+    typeInto(edit, typed);
+    readThePage();
+    QCOMPARE(typedMember(*editor, Page(page)), typedValue);
+    typeInto(edit, typedBack);
+    readThePage();
+    QCOMPARE(edit->text(), typedBack);
+    QCOMPARE(std::bit_cast<quint64>(typedMember(*editor, Page(page))), typedBackBits);
+    if (Read(read) == Read::RefusedSwitch) {
+        click(*editor, Button::kUpdateId);
+    }
+    if (Read(read) == Read::Save) {
+        QCOMPARE(std::bit_cast<quint64>(doubleAt(readAll(physicsPath), physicsOffset)),
+                 typedBackBits);
+    } else {
+        QCOMPARE(game.platform.messageTexts().last(), QStringLiteral("Done."));
+        const QByteArray exe = readAll(game.dir.exePath());
+        for (qint64 offset : exeOffsets) {
+            QCOMPARE(std::bit_cast<quint64>(doubleAt(exe, offset)), typedBackBits);
+        }
+    }
 }
 
 void EditorTest::helpOpensThePageFoundAtStartUp() {

@@ -22,7 +22,8 @@ QString boundText(double bound) {
     return QString::fromStdString(formatDouble(bound));
 }
 
-// Parses the edit into value unless it still shows the program's text.
+// Parses the edit into value unless it still shows the text the program
+// wrote for this value.
 template <class T, class Format, class Parse>
 void exchangeText(CDataExchange* pDX, int controlId, T& value, Format format, Parse parse,
                   const char* refusal) {
@@ -31,10 +32,10 @@ void exchangeText(CDataExchange* pDX, int controlId, T& value, Format format, Pa
     }
     QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
     if (!pDX->m_bSaveAndValidate) {
-        pDX->writeEditText(edit, QString::fromStdString(format(value)));
+        pDX->writeEditText(edit, QString::fromStdString(format(value)), value);
         return;
     }
-    if (!pDX->page().isChangedByUser(edit)) {
+    if (pDX->page().showsTextWrittenFor(edit, value)) {
         return;
     }
     const std::optional<T> parsed = parse(edit->text().toStdString());

@@ -3,9 +3,11 @@
 // stops at its first refused field.
 //
 // Reading keeps a member's exact value while its edit still shows the text
-// the program wrote for it: a double has more digits than its text form, and
-// a value the user never touched must survive a read bit for bit. Only an
-// edit the user changed is parsed. Validation applies either way.
+// the program wrote for that very value: a double has more digits than its
+// text form, and a value the user never touched must survive a read bit for
+// bit. Every other edit is parsed, so a read always takes what the edit
+// shows, also a text typed back after an earlier read stored another value.
+// Validation applies either way.
 #pragma once
 
 #include "ui/framework/propertypage.h"

@@ -71,8 +71,14 @@ QWidget* CPropertyPage::GetDlgItem(int controlId) const {
 }
 
 bool CPropertyPage::isChangedByUser(const QLineEdit* edit) const {
-    const auto written = m_programText.constFind(edit);
-    return written == m_programText.constEnd() || *written != edit->text();
+    const auto written = m_written.constFind(edit);
+    return written == m_written.constEnd() || written->text != edit->text();
+}
+
+bool CPropertyPage::showsTextWrittenFor(const QLineEdit* edit, const Value& value) const {
+    const auto written = m_written.constFind(edit);
+    return written != m_written.constEnd() && written->text == edit->text() &&
+           sameBits(written->value, value);
 }
 
 void CPropertyPage::OnEditKillFocus(int controlId, std::function<void()> operation) {
@@ -104,13 +110,13 @@ bool CPropertyPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // An edit whose whole text is selected (a refused entry) stays so.
-void CPropertyPage::writeEditText(QLineEdit* edit, const QString& text) {
+void CPropertyPage::writeEditText(QLineEdit* edit, const QString& text, const Value& value) {
     const bool wholeSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
     edit->setText(text);
     if (wholeSelected) {
         edit->selectAll();
     }
-    m_programText.insert(edit, text);
+    m_written.insert(edit, {text, value});
 }
 
 void CPropertyPage::reportRefusal(QWidget* control, const QString& message) {

@@ -5,6 +5,8 @@
 // property "controlId" that the page's form gives them.
 #pragma once
 
+#include "model/fields.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -41,6 +43,9 @@ public:
 
     // Whether the edit's text differs from the text the program last wrote.
     bool isChangedByUser(const QLineEdit* edit) const;
+    // Whether the edit still shows exactly the text the program wrote for
+    // this very value: then the value, with all its digits, is what it shows.
+    bool showsTextWrittenFor(const QLineEdit* edit, const Value& value) const;
 
     // Set by the sheet that shows this page.
     void setSheet(CPropertySheet* sheet) { m_sheet = sheet; }
@@ -66,13 +71,19 @@ protected:
 private:
     friend class CDataExchange;
 
-    void writeEditText(QLineEdit* edit, const QString& text);
+    void writeEditText(QLineEdit* edit, const QString& text, const Value& value);
     // Shows the refusal of the control's entry and gives it the focus with
     // its text selected, bringing the page to the front first.
     void reportRefusal(QWidget* control, const QString& message);
 
+    // What the program last wrote into an edit, and the value it wrote it for.
+    struct WrittenText {
+        QString text;
+        Value value;
+    };
+
     CPropertySheet* m_sheet = nullptr;
-    QHash<const QLineEdit*, QString> m_programText;
+    QHash<const QLineEdit*, WrittenText> m_written;
     QHash<const QObject*, std::function<void()>> m_killFocusOperations;
 };
 
@@ -95,7 +106,9 @@ public:
     // Refuses the prepared control's entry; the rest of the exchange is skipped.
     void Fail(const QString& message);
 
-    void writeEditText(QLineEdit* edit, const QString& text) { m_page.writeEditText(edit, text); }
+    void writeEditText(QLineEdit* edit, const QString& text, const Value& value) {
+        m_page.writeEditText(edit, text, value);
+    }
 
 private:
     CPropertyPage& m_page;
