@@ -1,5 +1,6 @@
 #include "ui/editordlg.h"
 
+#include "fileio/filenames.h"
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
 #include "model/derived.h"
@@ -11,7 +12,6 @@
 #include "ui_editordlg.h"
 
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -150,21 +150,27 @@ bool CEditorDlg::OnSysCommand(unsigned commandId) {
     return true;
 }
 
+// Only a regular file that can be read is a help page: opening a pipe would
+// wait for a writer that never comes, and a device or a folder is no page.
 void CEditorDlg::findHelpPage() {
-    QFile help(kHelpFileName);
-    if (help.open(QIODevice::ReadOnly)) {
-        m_helpPath = QFileInfo(help).absoluteFilePath();
+    if (readFile(kHelpFileName, 0).error.ok()) {
+        m_helpPath = QFileInfo(kHelpFileName).absoluteFilePath();
     }
 }
 
+// A gp3.exe that is there stays the one every later Import and Update uses,
+// even when its content was refused: replaced by a good one, it is read then,
+// and otherwise they say what is really wrong with it.
 void CEditorDlg::importAtStartUp() {
     const QString path = QFileInfo(kExeFileName).absoluteFilePath();
     const FileError error = ImportFromExe(path, records());
+    if (error.kind != FileErrorKind::NotFound) {
+        m_exePath = path;
+    }
     if (!error.ok()) {
         reportExeError(error);
         return;
     }
-    m_exePath = path;
     RefreshDerived(RefreshForm::Import);
 }
 
@@ -246,10 +252,14 @@ void CEditorDlg::OnSave() {
     if (path.isEmpty()) {
         return;
     }
+    const QString notSaved = tr("The physics file was not saved.\n\n%1");
+    if (const QString problem = nameProblem(path); !problem.isEmpty()) {
+        tell(this, notSaved.arg(problem), kAppTitle, QMessageBox::Warning);
+        return;
+    }
     const FileError error = SavePhysicsFile(constRecords(), path);
     if (!error.ok()) {
-        tell(this, tr("The physics file was not saved.\n\n%1").arg(error.message()), kAppTitle,
-             QMessageBox::Warning);
+        tell(this, notSaved.arg(error.message()), kAppTitle, QMessageBox::Warning);
     }
 }
 
@@ -258,11 +268,14 @@ void CEditorDlg::OnLoad() {
     if (path.isEmpty()) {
         return;
     }
+    const QString notLoaded = tr("The physics file was not loaded; nothing has changed.\n\n%1");
+    if (const QString problem = nameProblem(path); !problem.isEmpty()) {
+        tell(this, notLoaded.arg(problem), kAppTitle, QMessageBox::Warning);
+        return;
+    }
     const FileError error = LoadPhysicsFile(records(), path);
     if (!error.ok()) {
-        tell(this,
-             tr("The physics file was not loaded; nothing has changed.\n\n%1").arg(error.message()),
-             kAppTitle, QMessageBox::Warning);
+        tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);
         return;
     }
     RefreshDerived(RefreshForm::Replacement);

@@ -26,6 +26,12 @@
 
 #include <bit>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace vantrel;
 using namespace vantrel::test;
 
@@ -87,6 +93,10 @@ struct Game {
     GameDir dir;
 };
 
+ConstRecords constRecordsOf(const ui::CEditorDlg& editor) {
+    return {editor.m_chassisPage, editor.m_drivetrainPage, editor.m_tirePage};
+}
+
 } // namespace
 
 class EditorTest : public QObject {
@@ -98,7 +108,9 @@ private slots:
     void startUpWithADamagedExeSaysWhy();
     void importedWeights_data();
     void importedWeights();
+    void importReplacesEditsAndKeepsEveryBit_data();
     void importReplacesEditsAndKeepsEveryBit();
+    void importAfterAStartUpRefusalReadsTheFileAgain();
     void updateWritesExactlyTheExpectedBytes();
     void updateCancelledReadsAndWritesNothing();
     void updateStopsAtARefusedEntry();
@@ -122,6 +134,14 @@ private slots:
     void valueTypedBackAfterAReadIsRead();
     void helpOpensThePageFoundAtStartUp();
     void helpWithoutPageSaysSo();
+    void onlyARegularFileIsAHelpPage_data();
+    void onlyARegularFileIsAHelpPage();
+    void failureMessagesSayWhatDidNotHappen_data();
+    void failureMessagesSayWhatDidNotHappen();
+#ifdef Q_OS_LINUX
+    void dialogNameThatShowsLikeAnotherIsRefused_data();
+    void dialogNameThatShowsLikeAnotherIsRefused();
+#endif
     void contactStartsAnEmailEachClick();
     void aboutBoxFromTheSystemCommand_data();
     void aboutBoxFromTheSystemCommand();
@@ -174,7 +194,7 @@ void EditorTest::startUpWithADamagedExeSaysWhy() {
     const QString text = game.platform.messages.first().request.text;
     QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
     QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
-    QVERIFY(editor->m_exePath.isEmpty());
+    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
 }
 
 void EditorTest::importedWeights_data() {
@@ -189,6 +209,10 @@ void EditorTest::importedWeights_data() {
                                        << "54" << 54;
     QTest::newRow("11.6") << 11.6 << 13.4 << "46.4"
                           << "53.6" << 53;
+    QTest::newRow("all at the rear") << 0.0 << 25.0 << "0"
+                                     << "100" << 100;
+    QTest::newRow("all at the front") << 25.0 << 0.0 << "100"
+                                      << "0" << 0;
 }
 
 void EditorTest::importedWeights() {
@@ -209,18 +233,53 @@ void EditorTest::importedWeights() {
     QCOMPARE(weightSlider(editor->m_chassisPage)->value(), slider);
 }
 
+// A text typed on any page and not yet read is replaced by the import, and
+// never read back into the imported values.
+void EditorTest::importReplacesEditsAndKeepsEveryBit_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("editId");
+    QTest::newRow("Chassis/General, Mass") << int(Page::Chassis) << 1002;
+    QTest::newRow("Engine/Drivetrain, Flywheel Inertia") << int(Page::Drivetrain) << 1017;
+    QTest::newRow("Engine/Drivetrain, Final Drive Ratio") << int(Page::Drivetrain) << 1018;
+    QTest::newRow("Tires, front Longitudinal Grip") << int(Page::Tires) << 1019;
+}
+
 void EditorTest::importReplacesEditsAndKeepsEveryBit() {
+    QFETCH(int, page);
+    QFETCH(int, editId);
     Game game;
     game.dir.writeExe(tunedSet().records());
     auto editor = startEditor();
-    typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("1"));
+    editor->m_sheet.SetActivePage(page);
+    auto* edit = qobject_cast<QLineEdit*>(pageOf(*editor, Page(page)).GetDlgItem(editId));
+    QVERIFY(edit);
+    typeInto(edit, QStringLiteral("1"));
     click(*editor, Button::kImportId);
     QVERIFY(game.platform.messages.isEmpty());
     const ParameterSet expected = tunedSet();
+    verifyShows(*editor, expected.records());
+    QCOMPARE(firstDifference(constRecordsOf(*editor), expected.records()), std::string());
     QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
              std::bit_cast<quint64>(expected.chassis.m_mass));
     QCOMPARE(std::bit_cast<quint64>(editor->m_tirePage.m_easyGrip),
              std::bit_cast<quint64>(expected.tires.m_frontLatGrip));
+}
+
+// A gp3.exe refused at start-up is still the game's: Import reads it again
+// and says what is wrong with it, and once it is replaced by a good one,
+// imports it.
+void EditorTest::importAfterAStartUpRefusalReadsTheFileAgain() {
+    Game game;
+    QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
+    auto editor = startEditor();
+    const QString refusal = game.platform.messageTexts().value(0);
+    QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")), qPrintable(refusal));
+    click(*editor, Button::kImportId);
+    QCOMPARE(game.platform.messageTexts(), (QStringList{refusal, refusal}));
+    game.dir.writeExe(tunedSet().records());
+    click(*editor, Button::kImportId);
+    QCOMPARE(game.platform.messages.size(), 2);
+    verifyShows(*editor, tunedSet().records());
 }
 
 void EditorTest::updateWritesExactlyTheExpectedBytes() {
@@ -682,6 +741,171 @@ void EditorTest::helpWithoutPageSaysSo() {
     QCOMPARE(game.platform.messages.size(), 1);
     QVERIFY(game.platform.messages[0].request.text.contains(ui::kHelpFileName));
 }
+
+void EditorTest::onlyARegularFileIsAHelpPage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("isHelpPage");
+    QTest::newRow("file") << "file" << true;
+    QTest::newRow("link to a file") << "link to a file" << true;
+    QTest::newRow("folder") << "folder" << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("link to a device") << "link to a device" << false;
+    QTest::newRow("named pipe") << "named pipe" << false;
+#endif
+}
+
+// What stands under the help page's name at start-up decides: a page to
+// open, or the note that there is none.
+void EditorTest::onlyARegularFileIsAHelpPage() {
+    QFETCH(QString, kind);
+    QFETCH(bool, isHelpPage);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString help = game.dir.path(ui::kHelpFileName);
+    int pipeEnd = -1;
+    if (kind == QLatin1String("file")) {
+        QVERIFY(writeAll(help, "<html></html>"));
+    } else if (kind == QLatin1String("link to a file")) {
+        QVERIFY(writeAll(game.dir.path(QStringLiteral("page.htm")), "<html></html>"));
+        QVERIFY(QFile::link(QStringLiteral("page.htm"), help));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(help));
+#ifdef Q_OS_UNIX
+    } else if (kind == QLatin1String("link to a device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), help));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(help).constData(), 0600), 0);
+        // Held open for writing, so that a probe that opens the pipe fails
+        // this test at once instead of waiting for a writer.
+        pipeEnd = ::open(QFile::encodeName(help).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(pipeEnd >= 0);
+#endif
+    }
+    auto editor = startEditor();
+    click(*editor, Button::kHelpId);
+#ifdef Q_OS_UNIX
+    if (pipeEnd >= 0) {
+        ::close(pipeEnd);
+    }
+#endif
+    if (isHelpPage) {
+        QVERIFY(game.platform.messages.isEmpty());
+        QCOMPARE(game.platform.urls,
+                 QList<QUrl>{QUrl::fromLocalFile(QFileInfo(help).absoluteFilePath())});
+    } else {
+        QVERIFY(game.platform.urls.isEmpty());
+        QCOMPARE(game.platform.messages.size(), 1);
+        QVERIFY(game.platform.messages[0].request.text.startsWith(
+            QStringLiteral("There is no help page")));
+    }
+}
+
+// Each failed command says which file and what did not happen: a failed
+// Load does not speak of saving, a failed Save says it saved nothing.
+void EditorTest::failureMessagesSayWhatDidNotHappen_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QStringList>("neverSaid");
+    const QString notLoaded =
+        QStringLiteral("The physics file was not loaded; nothing has changed.");
+    const QString notSaved = QStringLiteral("The physics file was not saved.");
+    const QStringList saving{QStringLiteral("saved"), QStringLiteral("written"),
+                             QStringLiteral("Done.")};
+    const QStringList loading{QStringLiteral("loaded"), QStringLiteral("Done.")};
+    const QStringList exeCommands{QStringLiteral("saved"), QStringLiteral("loaded"),
+                                  QStringLiteral("Done."), kNotFound};
+    QTest::newRow("Load of a missing file")
+        << int(Button::kLoadId) << "none.qvp" << notLoaded << saving;
+    QTest::newRow("Load of a damaged file")
+        << int(Button::kLoadId) << "damaged.qvp" << notLoaded << saving;
+    QTest::newRow("Save into a missing folder")
+        << int(Button::kSaveId) << "no folder/set.qvp" << notSaved << loading;
+    QTest::newRow("Import of a short gp3.exe")
+        << int(Button::kImportId) << "gp3.exe" << QString() << exeCommands;
+    QTest::newRow("Update of a short gp3.exe")
+        << int(Button::kUpdateId) << "gp3.exe" << QString() << exeCommands;
+}
+
+void EditorTest::failureMessagesSayWhatDidNotHappen() {
+    QFETCH(int, command);
+    QFETCH(QString, fileName);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, neverSaid);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    QVERIFY(writeAll(game.dir.path(QStringLiteral("damaged.qvp")), QByteArray(100, '\0')));
+    auto editor = startEditor();
+    game.platform.fileNames = {game.dir.path(fileName)};
+    if (fileName == QLatin1String("gp3.exe")) {
+        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(1000)));
+    }
+    click(*editor, Button(command));
+    QStringList shown = game.platform.messageTexts();
+    if (command == Button::kUpdateId) {
+        QCOMPARE(shown.value(0), QStringLiteral("Overwrite GP3.exe?"));
+        shown.removeFirst();
+    }
+    QCOMPARE(shown.size(), 1);
+    const QString text = shown[0];
+    if (!firstLine.isEmpty()) {
+        QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), firstLine);
+    }
+    QVERIFY2(text.contains(QFileInfo(fileName).fileName()), qPrintable(text));
+    for (const QString& never : neverSaid) {
+        QVERIFY2(!text.contains(never, Qt::CaseInsensitive), qPrintable(text));
+    }
+    verifyShows(*editor, factorySet().records());
+}
+
+#ifdef Q_OS_LINUX
+void EditorTest::dialogNameThatShowsLikeAnotherIsRefused_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("Load") << int(Button::kLoadId)
+                          << "The physics file was not loaded; nothing has changed.";
+    QTest::newRow("Save") << int(Button::kSaveId) << "The physics file was not saved.";
+}
+
+// A folder holds a file whose name is not UTF-8 ("\xe9t\xe9.qvp") and one whose
+// name is what a dialog shows for it ("\uFFFDt\uFFFD.qvp"). The name the dialog
+// gives names the other file: Load and Save refuse it, naming it, and touch
+// neither file.
+void EditorTest::dialogNameThatShowsLikeAnotherIsRefused() {
+    QFETCH(int, command);
+    QFETCH(QString, firstLine);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QByteArray rawPath = QFile::encodeName(game.dir.path({})) + "/\xe9t\xe9.qvp";
+    const QByteArray rawContent = encodePhysicsFile(tunedSet().records());
+    const int raw = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(raw >= 0);
+    QCOMPARE(::write(raw, rawContent.constData(), size_t(rawContent.size())),
+             ssize_t(rawContent.size()));
+    ::close(raw);
+    const QString shownName = QStringLiteral("\uFFFDt\uFFFD.qvp");
+    const QString lookAlike = game.dir.path(shownName);
+    ParameterSet other = tunedSet();
+    other.chassis.m_mass = 700;
+    const QByteArray lookAlikeContent = encodePhysicsFile(other.records());
+    QVERIFY(writeAll(lookAlike, lookAlikeContent));
+    auto editor = startEditor();
+    game.platform.fileNames = {lookAlike};
+    click(*editor, Button(command));
+    const QStringList shown = game.platform.messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].section(QLatin1Char('\n'), 0, 0), firstLine);
+    QVERIFY2(shown[0].contains(shownName), qPrintable(shown[0]));
+    verifyShows(*editor, factorySet().records());
+    QVERIFY(readAll(lookAlike) == lookAlikeContent);
+    const int rawRead = ::open(rawPath.constData(), O_RDONLY);
+    QVERIFY(rawRead >= 0);
+    QByteArray rawNow(int(rawContent.size()) + 1, '\0');
+    const ssize_t got = ::read(rawRead, rawNow.data(), size_t(rawNow.size()));
+    ::close(rawRead);
+    QVERIFY(rawNow.left(int(got)) == rawContent);
+}
+#endif
 
 void EditorTest::contactStartsAnEmailEachClick() {
     Game game;
