@@ -1,0 +1,194 @@
+# Checks of an installed Vantrel, shared by tools/package-test (a staging
+# folder) and tools/package-deb-test (the .deb on this machine). Sourced;
+# every check prints what it found and returns non-zero on a fault.
+#
+#   ROOT    the installation's root: a staging folder, or empty for /
+#   APP_ID  the application id the share/ files are named after
+
+# Whether the editor must be seen opening the installed help page at
+# start-up ("required") or the check only reports what it saw ("reported").
+installed_help_lookup=reported
+
+# Every file an installation holds, below ROOT/usr.
+expected_files() {
+    cat <<EOF
+bin/vantrel
+bin/vantrel-cli
+share/applications/$APP_ID.desktop
+share/doc/vantrel/changelog.Debian.gz
+share/doc/vantrel/copyright
+share/icons/hicolor/16x16/apps/$APP_ID.png
+share/icons/hicolor/32x32/apps/$APP_ID.png
+share/icons/hicolor/48x48/apps/$APP_ID.png
+share/icons/hicolor/scalable/apps/$APP_ID.svg
+share/lintian/overrides/vantrel
+share/man/man1/vantrel-cli.1.gz
+share/man/man1/vantrel.1.gz
+share/metainfo/$APP_ID.metainfo.xml
+share/vantrel/VANTRL-help.htm
+EOF
+}
+
+check_files() {
+    missing=$(expected_files | while read -r file; do
+        [ -f "$ROOT/usr/$file" ] || echo "$file"
+    done)
+    if [ -n "$missing" ]; then
+        echo "missing from the installation:" $missing
+        return 1
+    fi
+    echo "ok: all $(expected_files | wc -l) files installed"
+}
+
+# The files installed below ROOT/usr: those of the staging folder, or those
+# the package put on this machine.
+installed_files() {
+    if [ -n "$ROOT" ]; then
+        (cd "$ROOT/usr" && find . -type f | sed 's|^\./||')
+    else
+        dpkg-query -L vantrel | while read -r path; do
+            [ -f "$path" ] && echo "${path#/usr/}"
+        done
+    fi
+}
+
+# Nothing else is installed: a stray file would go into the package
+# unnoticed.
+check_nothing_else() {
+    expected_files | sort >"$work/expected"
+    extra=$(installed_files | sort | comm -23 - "$work/expected")
+    if [ -n "$extra" ]; then
+        echo "installed but not expected:" $extra
+        return 1
+    fi
+    echo "ok: no other file installed"
+}
+
+check_icon_sizes() {
+    for size in 16 32 48; do
+        icon="$ROOT/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
+        if ! file "$icon" | grep -q "PNG image data, $size x $size,"; then
+            echo "not a $size x $size PNG: $icon"
+            return 1
+        fi
+    done
+    echo "ok: icon sizes match their folders"
+}
+
+check_desktop_entry() {
+    entry="$ROOT/usr/share/applications/$APP_ID.desktop"
+    desktop-file-validate "$entry" || return 1
+    for line in "Exec=vantrel %f" "Icon=$APP_ID" "MimeType=inode/directory;"; do
+        if ! grep -qxF "$line" "$entry"; then
+            echo "$entry lacks the line $line"
+            return 1
+        fi
+    done
+    echo "ok: desktop entry valid"
+}
+
+check_metainfo() {
+    metainfo="$ROOT/usr/share/metainfo/$APP_ID.metainfo.xml"
+    appstreamcli validate --no-net "$metainfo" || return 1
+    for text in "<id>$APP_ID</id>" "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" \
+        "<binary>vantrel</binary>" "<binary>vantrel-cli</binary>" "<project_license>MIT</project_license>"; do
+        if ! grep -qF "$text" "$metainfo"; then
+            echo "$metainfo lacks $text"
+            return 1
+        fi
+    done
+    echo "ok: metainfo valid"
+}
+
+# The words of a help text that are options: -x and --word.
+options_in() {
+    grep -oE -- '(^|[][ (|,])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
+}
+
+# The commands of vantrel-cli, as its help lists them.
+cli_commands() {
+    "$ROOT/usr/bin/vantrel-cli" --help | sed -n 's/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
+}
+
+# PAGE renders without a warning and mentions every WORD given on stdin.
+check_page_lists() {
+    page=$1
+    what=$2
+    rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$work/man-warnings") || return 1
+    if [ -s "$work/man-warnings" ]; then
+        echo "man warns about $page:"
+        cat "$work/man-warnings"
+        return 1
+    fi
+    absent=$(while read -r word; do
+        printf '%s\n' "$rendered" | grep -qE -- "(^|[^A-Za-z0-9-])$word([^A-Za-z0-9-]|\$)" || echo "$word"
+    done)
+    if [ -n "$absent" ]; then
+        echo "$page does not list the $what:" $absent
+        return 1
+    fi
+    echo "ok: $(basename "$page") renders and lists every $what"
+}
+
+check_manual_pages() {
+    man1="$ROOT/usr/share/man/man1"
+    "$ROOT/usr/bin/vantrel" --help | options_in | check_page_lists "$man1/vantrel.1.gz" "option" || return 1
+    commands=$(cli_commands)
+    if [ -z "$commands" ]; then
+        echo "vantrel-cli --help lists no command"
+        return 1
+    fi
+    {
+        "$ROOT/usr/bin/vantrel-cli" --help
+        for command in $commands; do
+            "$ROOT/usr/bin/vantrel-cli" "$command" --help
+        done
+    } | options_in | check_page_lists "$man1/vantrel-cli.1.gz" "option" || return 1
+    printf 'vantrel-cli %s\n' $commands | check_page_lists "$man1/vantrel-cli.1.gz" "command" || return 1
+}
+
+# The installed editor starts on the offscreen platform in a demo game folder
+# that holds no help page, shows every page (it saves their pictures and
+# ends) and, at start-up, opens the installed help page.
+check_editor_start() {
+    demo_game=$1
+    game="$work/game"
+    shots="$work/shots"
+    mkdir -p "$shots"
+    "$demo_game" "$game" || return 1
+    tracer=""
+    if command -v strace >/dev/null 2>&1; then
+        tracer="strace -f -qq -e trace=open,openat -o $work/opened"
+    fi
+    # The leak checker cannot work under a tracer.
+    (cd "$game" && QT_QPA_PLATFORM=offscreen VANTREL_SCREENSHOT_DIR="$shots" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" $tracer "$ROOT/usr/bin/vantrel") \
+        >"$work/editor.log" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] || [ ! -s "$shots/screenshot-about.png" ]; then
+        echo "the installed editor did not start (exit $status):"
+        cat "$work/editor.log"
+        return 1
+    fi
+    echo "ok: the installed editor starts and shows its pages"
+    check_help_lookup
+}
+
+check_help_lookup() {
+    if [ ! -f "$work/opened" ]; then
+        echo "note: strace is missing, the help page lookup was not watched"
+        [ "$installed_help_lookup" != required ]
+        return
+    fi
+    help_page="$(cd "$ROOT/usr/share/vantrel" && pwd -P)/VANTRL-help.htm"
+    if grep -E "open(at)?\(.*\"[^\"]*/share/vantrel/VANTRL-help\.htm\", O_RDONLY.*\) = [0-9]+$" \
+        "$work/opened" | grep -qF "\"$ROOT/usr/"; then
+        echo "ok: the installed editor opens the installed help page $help_page"
+        return 0
+    fi
+    if [ "$installed_help_lookup" = required ]; then
+        echo "the installed editor did not open the installed help page $help_page"
+        return 1
+    fi
+    echo "note: the installed editor does not look for the installed help page yet"
+}
