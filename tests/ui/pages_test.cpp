@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -54,6 +58,8 @@ private slots:
     void easyEdit_data();
     void easyEdit();
     void leavingAnEditWithARefusedEntryStillComputes();
+    void eventTable_data();
+    void eventTable();
 };
 
 void PagesTest::leavingMaxRpmRecomputesThePowers() {
@@ -256,6 +262,150 @@ void PagesTest::leavingAnEditWithARefusedEntryStillComputes() {
     QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 25000));
     QCOMPARE(QApplication::focusWidget(), f.edit(FieldId::maxRpm));
     QCOMPARE(f.edit(FieldId::maxRpm)->selectedText(), QStringLiteral("25000"));
+}
+
+namespace {
+
+// The formulas of the engine relations, written out here on their own.
+constexpr double kRpm = 16600; // the factory max rpm
+
+int torqueOf(int human) {
+    return int(std::trunc(((human / 16600.0) * 5252) * 1.24));
+}
+
+double k1(double rpm) {
+    return (((16600 - rpm) * 0.173) / 3600) + 1;
+}
+
+// Max rpm 13000 and above.
+double actualHighRegime(int human, double rpm) {
+    return ((human * rpm) / 16600) * k1(rpm);
+}
+
+int humanHighRegime(double actual, double rpm) {
+    return int(std::trunc(((actual / rpm) * 16600) / k1(rpm)));
+}
+
+QString text(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+// Drags the slider's thumb past the groove's right end and lets it go.
+void dragSliderToTheRightEnd(QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QPoint thumb =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    const QPoint beyond(slider->width() + 40, thumb.y());
+    QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(slider, beyond);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, beyond);
+}
+
+} // namespace
+
+// One row for each event of the three pages: the edit is changed and left
+// (the slider dragged and let go, the button clicked), and the page shows
+// the operation's result. Controls are named by their ids.
+void PagesTest::eventTable_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("controlId");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("shownIds");
+    QTest::addColumn<QStringList>("shownTexts");
+    QTest::addColumn<int>("sliderPosition"); // -1: not looked at
+    const int chassis = int(Page::Chassis);
+    const int drivetrain = int(Page::Drivetrain);
+    const int tires = int(Page::Tires);
+    QTest::newRow("Chassis/General, front weight 1006")
+        << chassis << 1006 << "46.5" << QList<int>{1006, 1005} << QStringList{"46.5", "53.5"} << 53;
+    QTest::newRow("Chassis/General, rear weight 1005")
+        << chassis << 1005 << "0.9" << QList<int>{1006, 1005} << QStringList{"99.1", "0.9"} << 0;
+    QTest::newRow("Chassis/General, slider 1034 released at the right end")
+        << chassis << 1034 << QString() << QList<int>{1006, 1005} << QStringList{"0", "100"} << 100;
+    QTest::newRow("Engine/Drivetrain, Human Race Power 1005")
+        << drivetrain << 1005 << "1000" << QList<int>{1025, 1027, 1026, 1028}
+        << QStringList{"1000", "392", "800", "313"} << -1;
+    QTest::newRow("Engine/Drivetrain, Human Qualy Power 1006")
+        << drivetrain << 1006 << "1000" << QList<int>{1026, 1028, 1025, 1027}
+        << QStringList{"1000", "392", "800", "313"} << -1;
+    const QString fast = text(actualHighRegime(800, 20000));
+    QTest::newRow("Engine/Drivetrain, Max RPM 1024")
+        << drivetrain << 1024 << "20000" << QList<int>{1025, 1026, 1027, 1028, 1018}
+        << QStringList{fast, fast, "313", "313", "5.848739496"} << -1;
+    const int human = humanHighRegime(900, kRpm);
+    QTest::newRow("Engine/Drivetrain, Actual Race Power 1025")
+        << drivetrain << 1025 << "900" << QList<int>{1005, 1027, 1025, 1006}
+        << QStringList{QString::number(human), QString::number(torqueOf(human)), "900", "800"}
+        << -1;
+    QTest::newRow("Engine/Drivetrain, Actual Qualy Power 1026")
+        << drivetrain << 1026 << "900" << QList<int>{1006, 1028, 1026, 1005}
+        << QStringList{QString::number(human), QString::number(torqueOf(human)), "900", "800"}
+        << -1;
+    QTest::newRow("Engine/Drivetrain, Optimize 1000")
+        << drivetrain << 1000 << QString() << QList<int>{1018} << QStringList{"5.848739496"} << -1;
+    QTest::newRow("Tires, front Lateral Grip 1018")
+        << tires << 1018 << "2100" << QList<int>{1025, 1021} << QStringList{"2100", "1983.6191"}
+        << -1;
+    QTest::newRow("Tires, rear Slip Angle 1023")
+        << tires << 1023 << "-6" << QList<int>{1026, 1020} << QStringList{"-6", "-4.22"} << -1;
+    QTest::newRow("Tires, easy-edit Grip 1025")
+        << tires << 1025 << "995" << QList<int>{1018, 1021, 1019, 1022}
+        << QStringList{"995", text((995 * 1983.6191) / 1990), text((995 * -1862.9691) / 1990),
+                       text((995 * -1824.6849) / 1990)}
+        << -1;
+    QTest::newRow("Tires, easy-edit Slip Angle 1026")
+        << tires << 1026 << "-5" << QList<int>{1020, 1023} << QStringList{"-5.275", "-5"} << -1;
+}
+
+void PagesTest::eventTable() {
+    QFETCH(int, page);
+    QFETCH(int, controlId);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, shownIds);
+    QFETCH(QStringList, shownTexts);
+    QFETCH(int, sliderPosition);
+    FactoryEditor f;
+    f.show(Page(page));
+    ui::CPropertyPage& shownPage = pageOf(*f.editor, Page(page));
+    const auto editWithId = [&shownPage](int id) {
+        return qobject_cast<QLineEdit*>(shownPage.GetDlgItem(id));
+    };
+    QWidget* control = shownPage.GetDlgItem(controlId);
+    QVERIFY(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        typeInto(edit, typed);
+        leave(edit);
+    } else if (auto* slider = qobject_cast<QSlider*>(control)) {
+        dragSliderToTheRightEnd(slider);
+    } else {
+        // The final drive is set apart from Max RPM first; leaving it
+        // computes nothing.
+        typeInto(editWithId(1018), QStringLiteral("3"));
+        leave(editWithId(1018));
+        QCOMPARE(editWithId(1018)->text(), QStringLiteral("3"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(control), Qt::LeftButton);
+    }
+    for (int i = 0; i < shownIds.size(); ++i) {
+        QLineEdit* shown = editWithId(shownIds[i]);
+        QVERIFY(shown);
+        QVERIFY2(shown->text() == shownTexts[i],
+                 qPrintable(QStringLiteral("edit %1 shows %2, not %3")
+                                .arg(shownIds[i])
+                                .arg(shown->text(), shownTexts[i])));
+    }
+    if (sliderPosition >= 0) {
+        QCOMPARE(qobject_cast<QSlider*>(shownPage.GetDlgItem(1034))->value(), sliderPosition);
+    }
+    QVERIFY(f.platform.messages.isEmpty());
 }
 
 QTEST_MAIN(PagesTest)
