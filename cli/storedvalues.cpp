@@ -34,8 +34,7 @@ FileError readPhysicsFile(const QString& path, StoredValues& out) {
 } // namespace
 
 FileKind fileKindOf(const QString& path) {
-    return path.endsWith(physicsFileSuffix(), Qt::CaseInsensitive) ? FileKind::PhysicsFile
-                                                                   : FileKind::GameExe;
+    return hasPhysicsFileName(path) ? FileKind::PhysicsFile : FileKind::GameExe;
 }
 
 QString physicsFileSuffix() {

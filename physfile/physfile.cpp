@@ -2,6 +2,10 @@
 
 #include "fileio/bytes.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
 namespace vantrel {
 namespace {
 
@@ -24,7 +28,57 @@ constexpr bool layoutsEndBetweenFields() {
 }
 static_assert(layoutsEndBetweenFields());
 
+// "0, 92, 156, or 188 and more"
+QString layoutLengths() {
+    QStringList lengths;
+    for (const PhysicsLayout& layout : kPhysicsLayouts) {
+        lengths << QString::number(layout.bytes);
+    }
+    lengths.back() = QStringLiteral("or %1 and more").arg(lengths.back());
+    return lengths.join(QStringLiteral(", "));
+}
+
+// The file that replacing path would replace: the end of its links. A link
+// whose target does not exist leads to that target's name, which a save
+// would create.
+QString replacedFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) {
+        return info.canonicalFilePath();
+    }
+    // The system gives up on longer chains, and on loops.
+    constexpr int kMostLinksFollowed = 40;
+    QString target = path;
+    for (int i = 0; i < kMostLinksFollowed && QFileInfo(target).isSymLink(); ++i) {
+        target = QFileInfo(target).symLinkTarget();
+    }
+    return target;
+}
+
+// Empty when saving over path cannot replace a file that is not ours.
+QString unsafeTargetReason(const QString& path) {
+    const QString target = replacedFile(path);
+    const QFileInfo info(target);
+    if (hasPhysicsFileName(path) && !hasPhysicsFileName(target)) {
+        return QStringLiteral("it leads to %1, whose name does not end in %2; a physics file "
+                              "never replaces a file that is not one")
+            .arg(QDir::toNativeSeparators(target), QLatin1String(kPhysicsFileExtension));
+    }
+    if (info.isFile() && info.size() > kLongestReplacedPhysicsFile) {
+        return QStringLiteral("%1 is %2 bytes, far too long for a physics file (at most %3 bytes "
+                              "are replaced); a physics file never replaces a file that is not one")
+            .arg(QDir::toNativeSeparators(target))
+            .arg(info.size())
+            .arg(kLongestReplacedPhysicsFile);
+    }
+    return {};
+}
+
 } // namespace
+
+bool hasPhysicsFileName(const QString& path) {
+    return path.endsWith(QLatin1String(kPhysicsFileExtension), Qt::CaseInsensitive);
+}
 
 std::optional<std::size_t> physicsFieldsPresent(qint64 length) {
     if (length >= kPhysicsFileSize) {
@@ -54,9 +108,10 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
     if (!present) {
         return makeFileError(
             FileErrorKind::DamagedLength, path,
-            QStringLiteral("damaged physics file: %1 bytes is no length of the format (0, 92, "
-                           "156, or 188 and more); it ends inside a value")
-                .arg(data.size()));
+            QStringLiteral("damaged physics file: %1 bytes is not one of the lengths of the "
+                           "format (%2)")
+                .arg(data.size())
+                .arg(layoutLengths()));
     }
     qsizetype offset = 0;
     for (std::size_t i = 0; i < *present; ++i) {
@@ -68,6 +123,10 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
 }
 
 FileError SavePhysicsFile(ConstRecords records, const QString& path) {
+    if (const QString reason = unsafeTargetReason(path); !reason.isEmpty()) {
+        return makeFileError(FileErrorKind::NotWritable, path,
+                             reason + QStringLiteral("; nothing was written"));
+    }
     return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace);
 }
 

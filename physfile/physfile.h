@@ -54,8 +54,17 @@ inline constexpr qint64 kPhysicsFileSize = 188;
 // The extension of physics files, with its dot.
 inline constexpr char kPhysicsFileExtension[] = ".qvp";
 
+// True when the name ends in the extension of physics files, in any case.
+bool hasPhysicsFileName(const QString& path);
+
+// The longest existing file that a save replaces. A physics file is 188
+// bytes, but a longer one still loads (the rest is ignored), so a file of a
+// few kilobytes may well be one; a game executable holds its parameters past
+// its first megabyte. Anything longer is taken for a file that is not ours.
+inline constexpr qint64 kLongestReplacedPhysicsFile = 64 * 1024;
+
 // The number of leading fields a file of this length holds, or nothing for a
-// length that ends inside a field (a damaged file).
+// length that is none of the layouts (a damaged file).
 std::optional<std::size_t> physicsFieldsPresent(qint64 length);
 
 // The 188 bytes of a complete physics file.
@@ -65,7 +74,11 @@ QByteArray encodePhysicsFile(ConstRecords records);
 // values. A damaged length is refused (DamagedLength) and changes nothing.
 FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records records);
 
-// Writes the set to path, created or replaced only once complete.
+// Writes the set to path, created or replaced only once complete. The file
+// that would really be replaced (at the end of any links) is judged, and the
+// save refused with nothing written when it is far too long to be a physics
+// file, or when path names a physics file but the links lead to a file that
+// is not named as one.
 FileError SavePhysicsFile(ConstRecords records, const QString& path);
 
 // Reads path with read access only; on any failure nothing changes.

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace vantrel {
 namespace {
 
@@ -98,15 +104,19 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
 
 TEST_F(PhysicsFile, DamagedLengthsAreRefusedAndChangeNothing) {
     const QByteArray full = encodePhysicsFile(numberedSet().records());
-    for (const qint64 length : {1, 4, 91, 93, 100, 155, 157, 187}) {
+    // Lengths that end inside a value and lengths that end between two.
+    for (const qint64 length : {1, 4, 12, 91, 93, 100, 155, 157, 180, 187}) {
         const QString path = pathOf("damaged.qvp");
         ASSERT_TRUE(test::writeAll(path, full.left(length)));
         ParameterSet set = test::factorySet();
         const ParameterSet before = set;
         const FileError error = LoadPhysicsFile(set.records(), path);
         EXPECT_EQ(error.kind, FileErrorKind::DamagedLength) << length;
-        EXPECT_TRUE(error.message().contains(QString::number(length) + " bytes"))
-            << error.message().toStdString();
+        EXPECT_EQ(error.message(), QDir::toNativeSeparators(path) +
+                                       QStringLiteral(": damaged physics file: %1 bytes is not one "
+                                                      "of the lengths of the format (0, 92, 156, "
+                                                      "or 188 and more)")
+                                           .arg(length));
         EXPECT_EQ(test::firstDifference(set.records(), before.records()), "") << length;
     }
 }
@@ -134,6 +144,104 @@ TEST_F(PhysicsFile, SaveReplacesAnExistingFileWholeAndAFailedSaveLeavesNothing) 
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"set.qvp"});
 }
+
+// ---- what a save may replace ----
+
+namespace fs = std::filesystem;
+
+// A folder holding gp3.exe (a synthetic executable) and old.qvp (a physics
+// file of another set); each case adds its links and names the file saved.
+struct ReplaceCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links; // name, target as written
+    std::vector<std::pair<const char*, qint64>> files;      // name, length of its filler
+    const char* saved;
+    const char* written; // the file that receives the set, or nullptr when refused
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveTarget : public PhysicsFile, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// Every entry of the folder: a link as its target, a file as its bytes.
+std::map<std::string, QByteArray> entriesOf(const QString& folder) {
+    std::map<std::string, QByteArray> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.toStdString())) {
+        const std::string name = entry.path().filename().string();
+        entries[name] = entry.is_symlink()
+                            ? QByteArray::fromStdString(fs::read_symlink(entry.path()).string())
+                            : test::readAll(QString::fromStdString(entry.path().string()));
+    }
+    return entries;
+}
+
+TEST_P(SaveTarget, NeverReplacesAFileThatIsNotAPhysicsFile) {
+    const ReplaceCase& c = GetParam();
+    ASSERT_TRUE(test::SyntheticExe().writeTo(pathOf("gp3.exe")));
+    ASSERT_TRUE(test::writeAll(pathOf("old.qvp"), QByteArray(188, 'o')));
+    for (const auto& [name, length] : c.files) {
+        ASSERT_TRUE(test::writeAll(pathOf(name), QByteArray(length, 'f')));
+    }
+    for (const auto& [name, target] : c.links) {
+        std::error_code error;
+        fs::create_symlink(target, pathOf(name).toStdString(), error);
+        if (error) {
+            GTEST_SKIP() << "no symbolic links here: " << error.message();
+        }
+    }
+    std::map<std::string, QByteArray> expected = entriesOf(m_dir.path());
+    const QByteArray saved = encodePhysicsFile(numberedSet().records());
+    if (c.written != nullptr) {
+        expected[c.written] = saved;
+    }
+
+    const FileError error = SavePhysicsFile(numberedSet().records(), pathOf(c.saved));
+    if (c.written != nullptr) {
+        EXPECT_TRUE(error.ok()) << error.message().toStdString();
+    } else {
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable);
+        EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(pathOf(c.saved)) + ": "))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith("; nothing was written"))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(entriesOf(m_dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsFile, SaveTarget,
+    ::testing::Values(
+        ReplaceCase{"LinkToTheExe", {{"car.qvp", "gp3.exe"}}, {}, "car.qvp", nullptr},
+        ReplaceCase{"ChainOfLinksToTheExe",
+                    {{"car.qvp", "mid.qvp"}, {"mid.qvp", "gp3.exe"}},
+                    {},
+                    "car.qvp",
+                    nullptr},
+        ReplaceCase{"LinkThroughAnotherFolder",
+                    {{"game", "."}, {"car.qvp", "game/gp3.exe"}},
+                    {},
+                    "car.qvp",
+                    nullptr},
+        ReplaceCase{"DanglingLinkToAnExeName",
+                    {{"car.qvp", "mid.qvp"}, {"mid.qvp", "new.exe"}},
+                    {},
+                    "car.qvp",
+                    nullptr},
+        ReplaceCase{
+            "OtherNameLinkedToTheExe", {{"notes.txt", "gp3.exe"}}, {}, "notes.txt", nullptr},
+        ReplaceCase{"FileFarTooLong", {}, {{"big.qvp", 65537}}, "big.qvp", nullptr},
+        ReplaceCase{"FileAtTheLongestReplaced", {}, {{"big.qvp", 65536}}, "big.qvp", "big.qvp"},
+        ReplaceCase{"OtherNameNewFile", {}, {}, "set.txt", "set.txt"},
+        ReplaceCase{"LinkToAPhysicsFileReplacesItsTarget",
+                    {{"car.qvp", "old.qvp"}},
+                    {},
+                    "car.qvp",
+                    "old.qvp"},
+        ReplaceCase{
+            "DanglingLinkToAPhysicsFileName", {{"car.qvp", "new.qvp"}}, {}, "car.qvp", "new.qvp"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vantrel
