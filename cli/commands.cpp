@@ -254,7 +254,7 @@ int runExport(const QString& exePath, const QString& outPath) {
     if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
         return refuse(error);
     }
-    return kExitOk;
+    return finishWritten(outPath);
 }
 
 int runApply(const QString& inPath, const QString& exePath) {
@@ -291,7 +291,7 @@ int runApply(const QString& inPath, const QString& exePath) {
         return refuse(error);
     }
     printDifferences(before, StoredValues::whole(importedAfterUpdate(set.records())));
-    return kExitOk;
+    return finishWritten(exePath);
 }
 
 int runDiff(const QString& pathA, const QString& pathB) {
@@ -318,7 +318,7 @@ int runDefaults(const QString& outPath) {
     if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
         return refuse(error);
     }
-    return kExitOk;
+    return finishWritten(outPath);
 }
 
 } // namespace vantrel::cli

@@ -3,6 +3,7 @@
 #include "cli/output.h"
 #include "cli/storedvalues.h"
 #include "cli/valuetext.h"
+#include "fileio/filenames.h"
 #include "model/fields.h"
 #include "physfile/physfile.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <functional>
 
 namespace vantrel::cli {
@@ -57,6 +59,15 @@ const QString kFileKinds =
                    "bytes hold only the first 14 or 22 values). Any other file is taken for the\n"
                    "game executable, gp3.exe.\n");
 
+// What export and defaults write over, so that neither a mistyped name nor a
+// link ever overwrites a game executable.
+const QString kOutputRules =
+    QStringLiteral("OUT.qvp must end in .qvp, and so must the file it leads to when it is a\n"
+                   "link; an existing file longer than %1 bytes, far too long for a physics\n"
+                   "file, is never replaced. An existing OUT.qvp is replaced and keeps its\n"
+                   "permissions; a link to it stays a link.\n")
+        .arg(kLongestReplacedPhysicsFile);
+
 const std::array<Command, 5>& commands() {
     static const std::array<Command, 5> table{{
         {QStringLiteral("show"),
@@ -93,9 +104,8 @@ const std::array<Command, 5>& commands() {
              "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
              "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
              "other value with all its bits. Values outside the ranges that the editor\n"
-             "accepts are copied as they are. OUT.qvp must end in .qvp, so that a\n"
-             "mistyped name never overwrites a game executable; an existing OUT.qvp is\n"
-             "replaced and keeps its permissions.\n"),
+             "accepts are copied as they are.\n\n") +
+             kOutputRules,
          false,
          [](const QStringList& o, bool) { return runExport(o[0], o[1]); }},
         {QStringLiteral("apply"),
@@ -113,7 +123,9 @@ const std::array<Command, 5>& commands() {
              "names the first such value (page by page, derived values included) and\n"
              "writes nothing.\n\n"
              "Prints one line for each stored value that changes in GP3EXE:\n"
-             "  key: old -> new\n"),
+             "  key: old -> new\n"
+             "When GP3EXE has been written but these lines cannot be printed (standard\n"
+             "output full or closed), the exit status is 3.\n"),
          false,
          [](const QStringList& o, bool) { return runApply(o[0], o[1]); }},
         {QStringLiteral("diff"),
@@ -136,8 +148,8 @@ const std::array<Command, 5>& commands() {
          {QStringLiteral("OUT.qvp")},
          QStringLiteral("write the factory values as a physics file"),
          QStringLiteral("Writes the editor's factory set of the 26 values to OUT.qvp, as the\n"
-                        "editor's Defaults followed by Save writes it. OUT.qvp must end in .qvp;\n"
-                        "an existing file is replaced and keeps its permissions.\n"),
+                        "editor's Defaults followed by Save writes it.\n\n") +
+             kOutputRules,
          false,
          [](const QStringList& o, bool) { return runDefaults(o[0]); }},
     }};
@@ -168,12 +180,15 @@ QString toolHelp() {
     for (const Command& command : commands()) {
         text += QStringLiteral("  %1\n      %2\n").arg(synopsis(command), command.summary);
     }
-    return text +
-           QStringLiteral("\nExit status: 0 on success (diff: nothing differs), 1 when diff finds\n"
-                          "differences, 2 for a usage error or an input refused. A refusal prints\n"
-                          "one line on standard error naming the file and the reason, and writes\n"
-                          "nothing. A file is replaced only once its new content is complete, and\n"
-                          "keeps its permissions.\n");
+    return text + QStringLiteral(
+                      "\nExit status: 0 on success (diff: nothing differs), 1 when diff finds\n"
+                      "differences, 2 for a usage error or an input refused, 3 when a file was\n"
+                      "written but what the command prints about it could not be (standard\n"
+                      "output full or closed). A refusal prints one line on standard error naming\n"
+                      "the file and the reason, and writes nothing; so does a file name that is\n"
+                      "not valid in the system's character encoding, since it would reach the\n"
+                      "system as another name. A file is replaced only once its new content is\n"
+                      "complete, and keeps its permissions.\n");
 }
 
 QString commandHelp(const Command& command) {
@@ -237,10 +252,34 @@ int run(const QStringList& arguments) {
     return runCommand(*command, arguments.mid(2));
 }
 
+// The arguments reach the system as decoded strings: one that does not
+// decode to exactly its own bytes would name another file.
+int refuseInexactArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (!roundTripsExactly(raw)) {
+            return refuse(escapedName(raw),
+                          QStringLiteral("the name is not valid in the system's character "
+                                         "encoding and would reach the system as another name; "
+                                         "nothing was read or written"));
+        }
+    }
+    return kExitOk;
+}
+
 } // namespace
 } // namespace vantrel::cli
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A closed pipe is a failed write, reported like a full disk, rather than
+    // an end without a word after a file was written.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    if (const int refused = vantrel::cli::refuseInexactArguments(argc, argv);
+        refused != vantrel::cli::kExitOk) {
+        return refused;
+    }
     QCoreApplication app(argc, argv);
     return vantrel::cli::finishOutput(vantrel::cli::run(QCoreApplication::arguments()));
 }

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vantrel::cli {
 namespace {
@@ -12,10 +14,25 @@ void writeLine(std::FILE* stream, const QString& line) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
-int reportRefusal(const QString& message) {
+void reportOnStderr(const QString& message) {
     std::fflush(stdout);
     writeLine(stderr, programName() + QStringLiteral(": ") + message);
+}
+
+int reportRefusal(const QString& message) {
+    reportOnStderr(message);
     return kExitRefused;
+}
+
+// Empty when everything printed so far has reached standard output,
+// otherwise why it has not.
+QString lostOutputReason() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return {};
+    }
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                      : QStringLiteral("a write to it failed");
 }
 
 } // namespace
@@ -49,10 +66,24 @@ int usageError(const QString& message) {
 }
 
 int finishOutput(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return reportRefusal(QStringLiteral("standard output could not be written"));
+    if (status == kExitUnreported) {
+        return status; // the loss is reported already
+    }
+    if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
+        return reportRefusal(
+            QStringLiteral("standard output could not be written (%1)").arg(reason));
     }
     return status;
+}
+
+int finishWritten(const QString& path) {
+    if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
+        reportOnStderr(QStringLiteral("%1: was written, but its report could not be printed "
+                                      "(standard output: %2)")
+                           .arg(shownPath(path), reason));
+        return kExitUnreported;
+    }
+    return kExitOk;
 }
 
 } // namespace vantrel::cli

@@ -10,8 +10,9 @@
 namespace vantrel::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDifferent = 1; // diff found differences
-inline constexpr int kExitRefused = 2;   // a usage error or an input refused
+inline constexpr int kExitDifferent = 1;  // diff found differences
+inline constexpr int kExitRefused = 2;    // a usage error or an input refused; nothing written
+inline constexpr int kExitUnreported = 3; // a file was written, but its report was lost
 
 // The name the messages begin with.
 QString programName();
@@ -31,5 +32,10 @@ int usageError(const QString& message);
 // The exit status once standard output is flushed: a command whose output
 // was lost (a full disk, a closed pipe) has not succeeded.
 int finishOutput(int status);
+
+// For a command that has written path: kExitOk once what it printed is
+// flushed, otherwise kExitUnreported with a line on standard error. The file
+// stays written, so the status must not be the refusal's "nothing written".
+int finishWritten(const QString& path);
 
 } // namespace vantrel::cli

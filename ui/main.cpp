@@ -1,9 +1,11 @@
 // vantrel [GAME_DIR]: the editor, started in the game directory.
 
+#include "fileio/filenames.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -56,7 +58,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = kUsageError;
             return line;
         }
-        line.gameDir = QString::fromLocal8Bit(arg);
+        // A name that does not decode to exactly its own bytes would reach
+        // the system as another folder.
+        if (!vantrel::roundTripsExactly(arg)) {
+            std::fprintf(stderr,
+                         "vantrel: '%s': the name is not valid in the system's character "
+                         "encoding and would reach the system as another folder\n",
+                         qPrintable(vantrel::escapedName(arg)));
+            line.exitStatus = kUsageError;
+            return line;
+        }
+        line.gameDir = QFile::decodeName(arg);
     }
     if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
         std::fprintf(stderr, "vantrel: '%s' is not a directory\n", qPrintable(line.gameDir));

@@ -10,7 +10,9 @@
 #include <QDir>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -200,6 +202,99 @@ TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
     EXPECT_EQ(permissionsOf(exe), exePerms);
 }
 
+// ---- a report that cannot be printed ----
+
+// Each writing command with standard output on a full device: the file is
+// written all the same, so the status must not be the refusal's "nothing
+// written"; a command that prints nothing has lost nothing.
+struct FullOutputCase {
+    const char* name;
+    std::function<QStringList(const CliTest&)> arguments;
+    const char* written;                                // the file the command writes
+    std::function<QByteArray(const CliTest&)> expected; // its content afterwards
+    int exitCode;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
+
+TEST_P(FullOutputTest, StatusSaysTheFileWasWritten) {
+    const FullOutputCase& c = GetParam();
+    writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
+    writeExe(QStringLiteral("editor.exe"), factoryExeWith(610, 17000));
+    writePhysics(QStringLiteral("in.qvp"), factorySet());
+    const QByteArray expected = c.expected(*this);
+
+    const CliRun run = runCli(c.arguments(*this), QStringLiteral("/dev/full"));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_EQ(readAll(path(QString::fromLatin1(c.written))), expected);
+    if (c.exitCode == 3) {
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+        EXPECT_EQ(run.errLines().front(),
+                  QStringLiteral("vantrel-cli: %1: was written, but its report could not be "
+                                 "printed (standard output: %2)")
+                      .arg(path(QString::fromLatin1(c.written)),
+                           QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    } else {
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, FullOutputTest,
+    ::testing::Values(
+        FullOutputCase{"ApplyWithChangesToReport",
+                       [](const CliTest& t) {
+                           return QStringList{QStringLiteral("apply"),
+                                              t.path(QStringLiteral("in.qvp")),
+                                              t.path(QStringLiteral("gp3.exe"))};
+                       },
+                       "gp3.exe",
+                       [](const CliTest& t) {
+                           editorApply(t.path(QStringLiteral("in.qvp")),
+                                       t.path(QStringLiteral("editor.exe")));
+                           return readAll(t.path(QStringLiteral("editor.exe")));
+                       },
+                       3},
+        FullOutputCase{"ApplyWithNothingToReport",
+                       [](const CliTest& t) {
+                           return QStringList{QStringLiteral("apply"),
+                                              t.path(QStringLiteral("in.qvp")),
+                                              t.path(QStringLiteral("gp3.exe"))};
+                       },
+                       "gp3.exe",
+                       [](const CliTest& t) {
+                           // The executable already holds what in.qvp holds.
+                           editorApply(t.path(QStringLiteral("in.qvp")),
+                                       t.path(QStringLiteral("gp3.exe")));
+                           return readAll(t.path(QStringLiteral("gp3.exe")));
+                       },
+                       0},
+        FullOutputCase{
+            "Export",
+            [](const CliTest& t) {
+                return QStringList{QStringLiteral("export"), t.path(QStringLiteral("gp3.exe")),
+                                   t.path(QStringLiteral("out.qvp"))};
+            },
+            "out.qvp",
+            [](const CliTest& t) { return editorExport(t.path(QStringLiteral("gp3.exe"))); }, 0},
+        FullOutputCase{
+            "Defaults",
+            [](const CliTest& t) {
+                return QStringList{QStringLiteral("defaults"), t.path(QStringLiteral("out.qvp"))};
+            },
+            "out.qvp",
+            [](const CliTest&) {
+                ParameterSet factory;
+                StoreFactoryDefaults(factory.records());
+                return encodePhysicsFile(factory.records());
+            },
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- refusals ----
 
 // Every file of the folder with its bytes and permissions.
@@ -232,13 +327,11 @@ class RefusalTest : public CliTest, public ::testing::WithParamInterface<Refusal
 
 TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
     const RefusalCase& c = GetParam();
-    if (c.needsPermissionBits && runningAsRoot()) {
-        GTEST_SKIP() << "root writes through permission bits";
-    }
     const Refusal refusal = c.setup(*this);
     const auto before = snapshot(m_dir.path());
 
-    const CliRun run = runCli(refusal.arguments);
+    const CliRun run =
+        c.needsPermissionBits ? runCliAsActingUser(refusal.arguments) : runCli(refusal.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
@@ -259,6 +352,21 @@ std::function<Refusal(const CliTest&)> applying(ParameterSet set, qint64 bytes =
         const QString in = t.writePhysics(QStringLiteral("in.qvp"), set, bytes);
         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
         return Refusal{{QStringLiteral("apply"), in, exe}, in};
+    };
+}
+
+// A link car.qvp to a factory gp3.exe beside it, and the arguments that
+// name the link.
+std::function<Refusal(const CliTest&)> throughLinkToExe(const QStringList& before) {
+    return [before](const CliTest& t) {
+        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+        const QString link = t.path(QStringLiteral("car.qvp"));
+        fs::create_symlink("gp3.exe", link.toStdString());
+        QStringList arguments;
+        for (const QString& argument : before) {
+            arguments << (argument == QLatin1String("GP3EXE") ? exe : argument);
+        }
+        return Refusal{arguments << link, link};
     };
 }
 
@@ -306,6 +414,21 @@ INSTANTIATE_TEST_SUITE_P(
                         return Refusal{{QStringLiteral("export"), exe, out}, out};
                     },
                     {"nothing was written"}},
+        RefusalCase{
+            "DefaultsThroughALinkToTheExe",
+            throughLinkToExe({QStringLiteral("defaults")}),
+            {"it leads to", "gp3.exe, whose name does not end in .qvp", "nothing was written"}},
+        RefusalCase{
+            "ExportThroughALinkToTheExe",
+            throughLinkToExe({QStringLiteral("export"), QStringLiteral("GP3EXE")}),
+            {"it leads to", "gp3.exe, whose name does not end in .qvp", "nothing was written"}},
+        RefusalCase{"DefaultsOverAFileFarTooLong",
+                    [](const CliTest& t) {
+                        const QString big = t.path(QStringLiteral("big.qvp"));
+                        EXPECT_TRUE(writeAll(big, QByteArray(70000, 'b')));
+                        return Refusal{{QStringLiteral("defaults"), big}, big};
+                    },
+                    {"70000 bytes, far too long for a physics file", "nothing was written"}},
         RefusalCase{"DefaultsOverAnExecutable",
                     [](const CliTest& t) {
                         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), tunedSet());

@@ -136,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonTest,
                                            JsonCase{"EmptyPhysicsFile", false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// JSON readers take "-0" (and QJsonDocument even "-0.0") for the integer 0, so
+// the sign of a zero shows only in the text itself.
+TEST_F(CliTest, ShowJsonWritesANegativeZeroAsTheTokenMinusZeroPointZero) {
+    ParameterSet set = factorySet();
+    set.chassis.m_inertiaZ = -0.0;
+    set.chassis.m_frontTrack = 0.0;
+    for (const QString& file :
+         {writeExe(QStringLiteral("gp3.exe"), set), writePhysics(QStringLiteral("set.qvp"), set)}) {
+        const CliRun run = runCli({QStringLiteral("show"), file, QStringLiteral("--json")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\n  \"inertiaZ\": -0.0,\n")))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\n  \"frontTrack\": 0,\n")))
+            << run.out.toStdString();
+    }
+}
+
 TEST_F(CliTest, ShowOfAnExeAppliesNoWeightRule) {
     const QString exe = writeExe(QStringLiteral("gp3.exe"), exeWithInconsistentWeights());
     const CliRun run = runCli({QStringLiteral("show"), exe, QStringLiteral("--json")});

@@ -5,12 +5,16 @@
 #include "model/derived.h"
 #include "physfile/physfile.h"
 
+#include "child_process.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace vantrel::test {
 namespace {
@@ -136,8 +140,36 @@ void setPermissions(const QString& path, std::filesystem::perms perms) {
     std::filesystem::permissions(path.toStdString(), perms);
 }
 
-bool runningAsRoot() {
-    return ::geteuid() == 0;
+CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
+    // The build folder may lie where that user cannot reach.
+    const ScratchDir programDir;
+    const QString program = programDir.filePath(QStringLiteral("vantrel-cli"));
+    CliRun run;
+    if (!QFile::copy(QStringLiteral(VANTREL_CLI_PATH), program) ||
+        !programDir.handOver(program, 0755)) {
+        ADD_FAILURE() << "cannot copy vantrel-cli for the unprivileged user";
+        return run;
+    }
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+        const QString file = m_dir.filePath(name);
+        struct stat status {};
+        if (::stat(QFile::encodeName(file).constData(), &status) != 0 ||
+            !m_dir.handOver(file, status.st_mode & 07777)) {
+            ADD_FAILURE() << "cannot hand over " << file.toStdString();
+            return run;
+        }
+    }
+    std::vector<std::string> raw;
+    for (const QString& argument : arguments) {
+        raw.push_back(QFile::encodeName(argument).toStdString());
+    }
+    ChildOptions options;
+    options.asActingUser = true;
+    const ProgramRun child = runProgram(options, program.toStdString(), raw);
+    EXPECT_EQ(child.problem, "");
+    run.exitCode = child.exitCode;
+    run.err = QString::fromStdString(child.output);
+    return run;
 }
 
 } // namespace vantrel::test

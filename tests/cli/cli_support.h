@@ -4,12 +4,12 @@
 
 #include "model/fields.h"
 #include "model/parameters.h"
+#include "scratch_dir.h"
 #include "support/synthetic_exe.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,18 @@ public:
     // The first bytes of the full physics file of set (188: all of it).
     QString writePhysics(const QString& name, const ParameterSet& set, qint64 bytes = 188) const;
 
-    QTemporaryDir m_dir;
+    // Runs vantrel-cli in a child process as the unprivileged user of the
+    // reliability tests (see child_process.h), so that permission bits hold
+    // even when the tests run as root. The folder's files are handed to that
+    // user first, each keeping its mode. Standard output and standard error
+    // come back together, in err.
+    CliRun runCliAsActingUser(const QStringList& arguments) const;
+
+    // Reachable by that user.
+    ScratchDir m_dir;
 };
 
 std::filesystem::perms permissionsOf(const QString& path);
 void setPermissions(const QString& path, std::filesystem::perms perms);
-// Root writes through any permission bits.
-bool runningAsRoot();
 
 } // namespace vantrel::test

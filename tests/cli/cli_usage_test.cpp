@@ -1,6 +1,9 @@
 // The command line itself: help, version and usage errors.
 #include "cli_support.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace vantrel::test {
 namespace {
 
@@ -41,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ShowHelpListsKeys", {"show", "-h"}, 0, "cogHeight: CoG Height, Chassis/General"},
         UsageCase{
             "ExportHelp", {"export", "--help"}, 0, "Usage: vantrel-cli export GP3EXE OUT.qvp"},
+        UsageCase{"ToolHelpNamesTheStatusOfAnUnprintedReport", {"--help"}, 0, "3 when a file was"},
         UsageCase{"ApplyHelp", {"apply", "--help"}, 0, "key: old -> new"},
+        UsageCase{"ApplyHelpNamesTheStatusOfAnUnprintedReport",
+                  {"apply", "--help"},
+                  0,
+                  "the exit status is 3"},
         UsageCase{"DiffHelp", {"diff", "--help"}, 0, "no weight rule"},
         UsageCase{"DefaultsHelp", {"defaults", "--help"}, 0, "Usage: vantrel-cli defaults OUT.qvp"},
         UsageCase{"NoCommand", {}, 2, "no command"},
@@ -56,7 +64,8 @@ TEST(CliOutput, LostOutputIsNoSuccess) {
     const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.errLines(),
-              QStringList{QStringLiteral("vantrel-cli: standard output could not be written")});
+              QStringList{QStringLiteral("vantrel-cli: standard output could not be written (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))});
 }
 
 } // namespace

@@ -91,8 +91,10 @@ TEST_P(CliUnderFailure, RefusesInOneLineAndLeavesTheFile) {
         arguments.push_back(isFile ? dir.filePath(QString::fromStdString(argument)).toStdString()
                                    : argument);
     }
-    const ProgramRun run =
-        runProgram({.asActingUser = true, .fileSizeLimit = c.fileSizeLimit}, cli.path(), arguments);
+    ChildOptions options;
+    options.asActingUser = true;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun run = runProgram(options, cli.path(), arguments);
     ASSERT_EQ(run.problem, "");
     if (c.expected.empty()) {
         EXPECT_EQ(run.exitCode, 0) << run.output; // the control: with permission it works
