@@ -46,9 +46,12 @@ installed_files() {
     if [ -n "$ROOT" ]; then
         (cd "$ROOT/usr" && find . -type f | sed 's|^\./||')
     else
-        dpkg-query -L vantrel | while read -r path; do
-            [ -f "$path" ] && echo "${path#/usr/}"
-        done
+        dpkg-query -L vantrel >"$work/listed" || return 1
+        while read -r path; do
+            if [ -f "$path" ]; then
+                echo "${path#/usr/}"
+            fi
+        done <"$work/listed"
     fi
 }
 
@@ -56,7 +59,8 @@ installed_files() {
 # unnoticed.
 check_nothing_else() {
     expected_files | sort >"$work/expected"
-    extra=$(installed_files | sort | comm -23 - "$work/expected")
+    installed_files >"$work/installed" || return 1
+    extra=$(sort "$work/installed" | comm -23 - "$work/expected")
     if [ -n "$extra" ]; then
         echo "installed but not expected:" $extra
         return 1
@@ -105,15 +109,20 @@ options_in() {
     grep -oE -- '(^|[][ (|,])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
 }
 
-# The commands of vantrel-cli, as its help lists them.
+# The commands of vantrel-cli, as its help on stdin lists them.
 cli_commands() {
-    "$ROOT/usr/bin/vantrel-cli" --help | sed -n 's/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
+    sed -n 's/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
 }
 
 # PAGE renders without a warning and mentions every WORD given on stdin.
 check_page_lists() {
     page=$1
     what=$2
+    cat >"$work/words"
+    if [ ! -s "$work/words" ]; then
+        echo "no $what found in the help that $page is made from"
+        return 1
+    fi
     rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$work/man-warnings") || return 1
     if [ -s "$work/man-warnings" ]; then
         echo "man warns about $page:"
@@ -122,29 +131,104 @@ check_page_lists() {
     fi
     absent=$(while read -r word; do
         printf '%s\n' "$rendered" | grep -qE -- "(^|[^A-Za-z0-9-])$word([^A-Za-z0-9-]|\$)" || echo "$word"
-    done)
+    done <"$work/words")
     if [ -n "$absent" ]; then
         echo "$page does not list the $what:" $absent
         return 1
     fi
-    echo "ok: $(basename "$page") renders and lists every $what"
+    echo "ok: $(basename "$page") renders and lists each $what of the help ($(wc -l <"$work/words"))"
+}
+
+# HELP_FILE gets what PROGRAM ARGS... prints; a failure is reported.
+append_help() {
+    help_file=$1
+    shift
+    if ! "$@" >>"$help_file"; then
+        echo "$* failed"
+        return 1
+    fi
+}
+
+# The parts of a help text on stdin, one a line with its blanks collapsed:
+# each usage line, each run of text at the margin, and each indented line
+# with the lines indented deeper below it; a paragraph's opening "Heading:"
+# is left out.
+help_parts() {
+    awk '
+        function collapsed(text) {
+            gsub(/[ \t]+/, " ", text)
+            sub(/^ /, "", text)
+            sub(/ $/, "", text)
+            return text
+        }
+        function flush() {
+            if (collapsed(part) != "") {
+                print collapsed(part)
+            }
+            part = ""
+        }
+        /^[ \t]*$/ { flush(); usage = 0; opening = 1; next }
+        /^Usage: / || (usage && /^       [^ ]/) {
+            flush()
+            line = $0
+            sub(/^Usage: /, "", line)
+            print collapsed(line)
+            usage = 1
+            next
+        }
+        {
+            usage = 0
+            line = $0
+            if (opening && match(line, /^[A-Z][a-z]*( [a-z]+)?:/)) {
+                line = substr(line, RLENGTH + 1)
+            }
+            opening = 0
+            if (collapsed(line) == "") {
+                next
+            }
+            match($0, /^ */)
+            indent = RLENGTH
+            if (part == "" || (indent == 0 && part_indent != 0) || (indent > 0 && indent <= part_indent)) {
+                flush()
+                part_indent = indent
+            }
+            part = part " " line
+        }
+        END { flush() }'
+}
+
+# PAGE carries the whole help text on stdin: every part of it stands in the
+# rendered page, word for word.
+check_page_carries() {
+    page=$1
+    help_parts | sort -u >"$work/paragraphs"
+    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | tr -s ' \n' '  ' >"$work/page-text"
+    absent=$(awk 'NR == FNR { page = page $0; next } index(page, $0) == 0' "$work/page-text" "$work/paragraphs")
+    if [ -n "$absent" ]; then
+        echo "$page lacks these parts of the help:"
+        printf '%s\n' "$absent"
+        return 1
+    fi
+    echo "ok: $(basename "$page") carries every part of the help ($(wc -l <"$work/paragraphs"))"
 }
 
 check_manual_pages() {
     man1="$ROOT/usr/share/man/man1"
-    "$ROOT/usr/bin/vantrel" --help | options_in | check_page_lists "$man1/vantrel.1.gz" "option" || return 1
-    commands=$(cli_commands)
-    if [ -z "$commands" ]; then
-        echo "vantrel-cli --help lists no command"
-        return 1
-    fi
-    {
-        "$ROOT/usr/bin/vantrel-cli" --help
-        for command in $commands; do
-            "$ROOT/usr/bin/vantrel-cli" "$command" --help
-        done
-    } | options_in | check_page_lists "$man1/vantrel-cli.1.gz" "option" || return 1
-    printf 'vantrel-cli %s\n' $commands | check_page_lists "$man1/vantrel-cli.1.gz" "command" || return 1
+    : >"$work/editor-help"
+    append_help "$work/editor-help" "$ROOT/usr/bin/vantrel" --help || return 1
+    options_in <"$work/editor-help" | check_page_lists "$man1/vantrel.1.gz" option || return 1
+    check_page_carries "$man1/vantrel.1.gz" <"$work/editor-help" || return 1
+    : >"$work/cli-help"
+    append_help "$work/cli-help" "$ROOT/usr/bin/vantrel-cli" --help || return 1
+    commands=$(cli_commands <"$work/cli-help")
+    for command in $commands; do
+        append_help "$work/cli-help" "$ROOT/usr/bin/vantrel-cli" "$command" --help || return 1
+    done
+    options_in <"$work/cli-help" | check_page_lists "$man1/vantrel-cli.1.gz" option || return 1
+    check_page_carries "$man1/vantrel-cli.1.gz" <"$work/cli-help" || return 1
+    for command in $commands; do
+        echo "vantrel-cli $command"
+    done | check_page_lists "$man1/vantrel-cli.1.gz" command
 }
 
 # The installed editor starts on the offscreen platform in a demo game folder
