@@ -1,9 +1,12 @@
 // File access of the core: whole reads with read access only, and writes
-// that replace a file only once its new content is complete.
+// that replace a file only once its new content is complete and on the disk.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 namespace vantrel {
 
@@ -14,8 +17,10 @@ enum class FileErrorKind {
     ReadFailed,    // opened, but reading it failed
     TooShort,      // a game executable that ends before the parameters do
     DamagedLength, // a physics file whose length is no layout of the format
-    NotWritable,   // the file or its folder cannot be written
+    NotWritable,   // the file or its folder cannot be written, or not safely
     WriteFailed,   // writing the new content failed; the file is as it was
+    Changed,       // another program changed the file meanwhile; nothing was written
+    NotDurable,    // the new content is in place, but it may not survive a power cut
 };
 
 struct FileError {
@@ -46,15 +51,49 @@ enum class ReplacePolicy {
 };
 
 // Writes data to a temporary file beside path and renames it over path only
-// when every byte is written and flushed. An existing file keeps its
-// permissions; on any failure it is byte for byte what it was.
+// when every byte is written and synced to the disk, and only when path is
+// still the file it was when the write began (another program's change is
+// never lost silently). A symbolic link stays a link: its final target is
+// replaced. An existing file keeps its mode, owner and group (as far as the
+// writer may keep them; never so that its owner loses access), extended
+// attributes and access control lists; on any failure it is byte for byte
+// what it was and no temporary file is left.
 FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy);
 
-// The primitive operations of the two functions above, in the order they
-// occur: readFile opens then reads; replaceFile opens the target to prove it
-// writable (when it exists), opens the temporary file, writes, flushes and
-// renames.
-enum class FileOp { Open, Read, Write, Flush, Rename };
+// Bytes to put at an offset of a file.
+struct FilePatch {
+    qint64 offset;
+    QByteArray bytes;
+};
+
+// Replaces the existing file at path, as replaceFile does, by a copy of
+// itself with the patches written over it; memory stays bounded by a small
+// buffer whatever the file's size, and holes of a sparse file stay holes.
+// acceptSize sees the file's length before anything is written and may
+// refuse it; every patch must lie within a length it accepts.
+FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
+                                 const std::function<FileError(qint64 size)>& acceptSize);
+
+// The primitive operations of the functions above, in the order they occur.
+// readFile opens, then reads. A replacement opens the existing file to prove
+// it writable (replaceWithPatchedCopy opens it for reading first), opens the
+// temporary file, gives it the owner and group of the file it replaces,
+// copies the file into it (replaceWithPatchedCopy), writes, gives it the
+// mode and extended attributes, syncs and closes it, renames it over the
+// file (after checking that the file is still the one it started from) and
+// syncs the folder. A new file has no owner or metadata step.
+enum class FileOp {
+    Open,
+    Read,
+    Owner,
+    Copy,
+    Write,
+    Metadata,
+    Sync,
+    Close,
+    Rename,
+    SyncFolder,
+};
 
 // Test seam: while an injector is set, each primitive operation asks it
 // first, and a true answer makes that operation fail as a real one would.

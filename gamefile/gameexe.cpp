@@ -69,11 +69,22 @@ FileError importFromImage(const QByteArray& image, const QString& path, Records 
     return {};
 }
 
-void patchImage(QByteArray& image, ConstRecords records) {
-    Q_ASSERT(image.size() >= kExeMapEnd);
+std::vector<FilePatch> exePatches(ConstRecords records) {
+    std::vector<FilePatch> patches;
+    patches.reserve(kExeWriteCount);
     for (const ExeMapEntry* entry : exeUpdateOrder()) {
         const Value member = readValue(records, fieldInfo(entry->field));
-        storeValue(image.data() + entry->offset, toFileValue(*entry, member));
+        QByteArray bytes(entry->width, '\0');
+        storeValue(bytes.data(), toFileValue(*entry, member));
+        patches.push_back({entry->offset, bytes});
+    }
+    return patches;
+}
+
+void patchImage(QByteArray& image, ConstRecords records) {
+    Q_ASSERT(image.size() >= kExeMapEnd);
+    for (const FilePatch& patch : exePatches(records)) {
+        image.replace(patch.offset, patch.bytes.size(), patch.bytes);
     }
 }
 
@@ -86,15 +97,9 @@ FileError ImportFromExe(const QString& path, Records records) {
 }
 
 FileError UpdateExe(const QString& path, ConstRecords records) {
-    FileContent content = readFile(path);
-    if (!content.error.ok()) {
-        return content.error;
-    }
-    if (content.size < kExeMapEnd) {
-        return tooShort(path, content.size);
-    }
-    patchImage(content.data, records);
-    return replaceFile(path, content.data, ReplacePolicy::ExistingOnly);
+    return replaceWithPatchedCopy(path, exePatches(records), [&path](qint64 size) {
+        return size < kExeMapEnd ? tooShort(path, size) : FileError{};
+    });
 }
 
 } // namespace vantrel

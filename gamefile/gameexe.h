@@ -7,12 +7,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace vantrel {
 
 // Reads the 26 stored values from an image of gp3.exe into the records, the
 // weights converted to percent; nothing derived is computed. An image shorter
 // than the map is refused (TooShort) and the records are left untouched.
 FileError importFromImage(const QByteArray& image, const QString& path, Records records);
+
+// The 29 values of the map as the bytes to put at their offsets, in the
+// update's order.
+std::vector<FilePatch> exePatches(ConstRecords records);
 
 // Writes the 29 values of the map into an image of gp3.exe; every other byte
 // stays as it was. The image must reach the end of the map.
@@ -23,8 +29,10 @@ void patchImage(QByteArray& image, ConstRecords records);
 FileError ImportFromExe(const QString& path, Records records);
 
 // UpdateExe's file side: the existing file at path gets the 29 values and
-// nothing else changes; it is replaced only once the new content is complete
-// and keeps its permissions. On any failure the file is as it was.
+// nothing else changes; it is replaced by a patched copy of itself (memory
+// bounded whatever its size) only once the copy is complete, as
+// replaceFile replaces. A file too short for the map is refused (TooShort).
+// On any failure the file is as it was.
 FileError UpdateExe(const QString& path, ConstRecords records);
 
 } // namespace vantrel

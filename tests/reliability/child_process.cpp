@@ -48,35 +48,58 @@ std::string readAllBytes(int fd) {
     }
 }
 
+bool becomeUser(const Identity& user) {
+    return ::setgroups(user.groups.size(), user.groups.data()) == 0 &&
+           ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+           ::setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
+bool limitMemory(long bytes) {
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 bool imposeLimits(const ChildOptions& options) {
     if (options.fileSizeLimit && !limitFileSize(*options.fileSizeLimit)) {
         return false;
     }
+    if (options.memoryLimit && !limitMemory(*options.memoryLimit)) {
+        return false;
+    }
+    if (options.identity) {
+        return becomeUser(*options.identity);
+    }
     if (options.asActingUser) {
         const ActingUser user = actingUser();
-        if (user.dropsRoot &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
-             ::setresuid(user.uid, user.uid, user.uid) != 0)) {
+        if (user.dropsRoot && !becomeUser({user.uid, user.gid, {}})) {
             return false;
         }
     }
     return true;
 }
 
-// kind, a NUL, the message, a NUL, the problem.
+long peakMemoryKb() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+
+// kind, the peak memory, the message and the problem, each ended by a NUL.
 std::string encode(const ChildOutcome& outcome) {
-    return std::to_string(static_cast<int>(outcome.kind)) + '\0' + outcome.message + '\0' +
-           outcome.problem;
+    return std::to_string(static_cast<int>(outcome.kind)) + '\0' + std::to_string(peakMemoryKb()) +
+           '\0' + outcome.message + '\0' + outcome.problem + '\0';
 }
 
 ChildOutcome decode(const std::string& report) {
-    const std::size_t first = report.find('\0');
-    const std::size_t second = report.find('\0', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
+    std::vector<std::string> parts;
+    for (std::size_t begin = 0, end = 0; (end = report.find('\0', begin)) != std::string::npos;
+         begin = end + 1) {
+        parts.push_back(report.substr(begin, end - begin));
+    }
+    if (parts.size() != 4) {
         return {FileErrorKind::None, {}, "the child sent no complete report"};
     }
-    return {static_cast<FileErrorKind>(std::stoi(report.substr(0, first))),
-            report.substr(first + 1, second - first - 1), report.substr(second + 1)};
+    return {static_cast<FileErrorKind>(std::stoi(parts[0])), parts[2], parts[3],
+            std::stol(parts[1])};
 }
 
 // What a child wrote to its pipe and how it ended, or why it could not run.

@@ -28,16 +28,27 @@ ActingUser actingUser();
 // raised again) and ignores SIGXFSZ: a write beyond it fails with EFBIG.
 bool limitFileSize(long bytes);
 
+// A user as the system knows a process: ids need no entry in the user
+// database, which lets root play several users at once.
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups; // supplementary
+};
+
 struct ChildOptions {
     bool asActingUser = false;
-    std::optional<long> fileSizeLimit; // bytes; writes beyond it fail with EFBIG
+    std::optional<long> fileSizeLimit = std::nullopt; // bytes; writes beyond it fail with EFBIG
+    std::optional<Identity> identity = std::nullopt;  // instead of the acting user (needs root)
+    std::optional<long> memoryLimit = std::nullopt;   // bytes of address space
 };
 
 // What the child's operation reports, and anything it found wrong besides.
 struct ChildOutcome {
     FileErrorKind kind = FileErrorKind::None;
     std::string message;
-    std::string problem; // empty when the child saw nothing wrong
+    std::string problem;   // empty when the child saw nothing wrong
+    long peakMemoryKb = 0; // the child's peak resident memory, when it reports
 };
 
 // The report that the child process sends back, or a description of how the

@@ -2,7 +2,8 @@
 // operation has (in the way SQLite tests its I/O), and checks that nothing
 // was lost: the error is reported, the file on disk is byte for byte what it
 // was, no temporary file is left beside it, and a failed import or load has
-// changed no parameter.
+// changed no parameter. Only the sync of the folder comes after the rename:
+// its failure leaves the new content in place and says so.
 #include "case_name.h"
 #include "nth_fault.h"
 #include "scratch_dir.h"
@@ -59,7 +60,7 @@ std::vector<Scenario> scenarios() {
         {"UpdateExe",
          "gp3.exe",
          exe,
-         {Open, Read, Open, Open, Write, Flush, Rename},
+         {Open, Open, Open, Owner, Copy, Write, Metadata, Sync, Close, Rename, SyncFolder},
          [](const QString& path, ParameterSet& set) { return UpdateExe(path, set.records()); }},
         {"LoadPhysicsFile",
          "car.qvp",
@@ -71,14 +72,14 @@ std::vector<Scenario> scenarios() {
         {"SavePhysicsFile over a file",
          "car.qvp",
          physics,
-         {Open, Open, Write, Flush, Rename},
+         {Open, Open, Owner, Write, Metadata, Sync, Close, Rename, SyncFolder},
          [](const QString& path, ParameterSet& set) {
              return SavePhysicsFile(set.records(), path);
          }},
         {"SavePhysicsFile to a new file",
          "car.qvp",
          std::nullopt,
-         {Open, Write, Flush, Rename},
+         {Open, Write, Sync, Close, Rename, SyncFolder},
          [](const QString& path, ParameterSet& set) {
              return SavePhysicsFile(set.records(), path);
          }},
@@ -132,16 +133,27 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
     const Scenario& scenario = GetParam();
     const QStringList entriesBefore =
         scenario.existing ? QStringList{QString::fromLatin1(scenario.fileName)} : QStringList{};
-    const std::vector<FileOp> cleanOps = runOnce(scenario, 0).ops;
-    const std::size_t count = cleanOps.size();
+    const RunResult clean = runOnce(scenario, 0);
+    const std::size_t count = clean.ops.size();
     ASSERT_GT(count, 0u);
     for (std::size_t n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "operation " << n << " of " << count << " ("
-                                        << opName(cleanOps[n - 1]) << ") fails");
+        const FileOp op = clean.ops[n - 1];
+        SCOPED_TRACE(testing::Message()
+                     << "operation " << n << " of " << count << " (" << opName(op) << ") fails");
         const RunResult run = runOnce(scenario, static_cast<int>(n));
         EXPECT_FALSE(run.error.ok());
         EXPECT_FALSE(run.error.reason.isEmpty());
         EXPECT_EQ(run.ops.size(), n) << "the run goes on after the failure";
+        if (op == FileOp::SyncFolder) {
+            EXPECT_EQ(run.error.kind, FileErrorKind::NotDurable);
+            EXPECT_TRUE(run.error.reason.contains("the new content is in place"))
+                << run.error.reason.toStdString();
+            EXPECT_EQ(run.fileAfter, clean.fileAfter);
+            EXPECT_EQ(run.entriesAfter, clean.entriesAfter);
+            continue;
+        }
+        EXPECT_TRUE(run.error.reason.contains("simulated I/O error"))
+            << run.error.reason.toStdString();
         EXPECT_EQ(run.fileAfter, scenario.existing) << "the file changed";
         EXPECT_EQ(run.entriesAfter, entriesBefore) << "files were left beside it";
         EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");

@@ -38,12 +38,22 @@ inline const char* opName(FileOp op) {
         return "open";
     case FileOp::Read:
         return "read";
+    case FileOp::Owner:
+        return "owner";
+    case FileOp::Copy:
+        return "copy";
     case FileOp::Write:
         return "write";
-    case FileOp::Flush:
-        return "flush";
+    case FileOp::Metadata:
+        return "metadata";
+    case FileOp::Sync:
+        return "sync";
+    case FileOp::Close:
+        return "close";
     case FileOp::Rename:
         return "rename";
+    case FileOp::SyncFolder:
+        return "sync folder";
     }
     return "?";
 }

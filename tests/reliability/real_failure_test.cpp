@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,38 +114,146 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     CaseName());
 
-// Root (sudo) replacing a user's file keeps it the user's: owner, group and
-// mode are those of the file it replaced.
-TEST(ReplacingAFile, KeepsItsOwnerGroupAndMode) {
-    if (!actingUser().dropsRoot) {
-        GTEST_SKIP() << "only root can own a file of another user's";
+// What a replacement keeps of the file it replaces. Root plays the other
+// users with ids the user database need not know: kWriter, a user in the
+// file's group but not its owner, and kOtherGroup, a group that the acting
+// user is not in.
+
+constexpr uid_t kWriter = 4242;
+constexpr gid_t kOtherGroup = 4300;
+
+enum class Writer {
+    Root,        // this process, when it runs as root
+    ActingUser,  // the file's owner
+    GroupMember, // kWriter, in the file's group
+};
+
+struct MetadataCase {
+    const char* name;
+    bool needsRoot;    // plays other users
+    bool inOtherGroup; // the file and its folder belong to kOtherGroup
+    mode_t mode;
+    Writer writer;
+    FileErrorKind expected;
+    const char* refusal; // in the message of a refused case
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct Stat {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+Stat statOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+ChildOptions optionsFor(Writer writer, gid_t fileGroup) {
+    switch (writer) {
+    case Writer::Root:
+        return {};
+    case Writer::ActingUser:
+        return {.asActingUser = true};
+    case Writer::GroupMember:
+        return {.identity = Identity{kWriter, kWriter, {fileGroup}}};
     }
+    return {};
+}
+
+class ReplacementKeeps : public testing::TestWithParam<MetadataCase> {};
+
+TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
+    const MetadataCase& c = GetParam();
+    if (c.needsRoot && !actingUser().dropsRoot) {
+        GTEST_SKIP() << "plays other users, which only root can";
+    }
+    const ActingUser owner = actingUser();
+    const gid_t group = c.inOtherGroup ? kOtherGroup : owner.gid;
     const struct {
         QString fileName;
         QByteArray existing;
         std::function<FileError(const QString& path)> write;
-    } cases[] = {
+    } writes[] = {
         {kExeName, syntheticExe(),
          [](const QString& path) { return UpdateExe(path, editedSet().records()); }},
         {kPhysicsName, encodePhysicsFile(factorySet().records()),
          [](const QString& path) { return SavePhysicsFile(editedSet().records(), path); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fileName.toStdString());
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.fileName.toStdString());
         ScratchDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(c.fileName);
-        ASSERT_TRUE(writeAll(path, c.existing));
-        ASSERT_TRUE(dir.handOver(path, 0640));
-        ASSERT_TRUE(c.write(path).ok());
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-        EXPECT_EQ(info.st_uid, actingUser().uid);
-        EXPECT_EQ(info.st_gid, actingUser().gid);
-        EXPECT_EQ(info.st_mode & 07777, 0640u);
-        EXPECT_NE(readAll(path), c.existing);
+        const QString path = dir.filePath(w.fileName);
+        ASSERT_TRUE(writeAll(path, w.existing));
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray file = QFile::encodeName(path);
+        ASSERT_EQ(::chown(folder.constData(), owner.uid, group), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+        ASSERT_EQ(::chown(file.constData(), owner.uid, group), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        ASSERT_EQ(statOf(path).mode, c.mode);
+
+        const ChildOutcome outcome =
+            runInChild(optionsFor(c.writer, group), [&] { return outcomeOf(w.write(path)); });
+        ASSERT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.kind, c.expected) << outcome.message;
+        const Stat after = statOf(path);
+        EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
+        EXPECT_EQ(after.gid, group);
+        EXPECT_EQ(dir.entries(), QStringList{w.fileName});
+        if (c.expected != FileErrorKind::None) {
+            EXPECT_NE(outcome.message.find(c.refusal), std::string::npos) << outcome.message;
+            EXPECT_EQ(readAll(path), w.existing);
+            EXPECT_EQ(after.uid, owner.uid);
+            continue;
+        }
+        EXPECT_NE(readAll(path), w.existing);
+        if (c.writer != Writer::GroupMember) {
+            EXPECT_EQ(after.uid, owner.uid);
+            continue;
+        }
+        // The owner, no longer owning it, still reads and writes it as one of its group.
+        EXPECT_EQ(after.uid, kWriter);
+        const ChildOutcome ownerOpens = runInChild({.asActingUser = true}, [&] {
+            const int fd = ::open(file.constData(), O_RDWR);
+            const std::string problem = fd < 0 ? std::strerror(errno) : "";
+            ::close(fd);
+            return ChildOutcome{FileErrorKind::None, {}, problem};
+        });
+        EXPECT_EQ(ownerOpens.problem, "") << "its owner cannot open it any more";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFailures, ReplacementKeeps,
+    testing::Values(
+        // Root (sudo) replacing a user's file keeps it the user's.
+        MetadataCase{"RootKeepsOwnerGroupAndMode", true, false, 0640, Writer::Root,
+                     FileErrorKind::None, ""},
+        MetadataCase{"RootKeepsAReadOnlyMode", true, false, 0444, Writer::Root, FileErrorKind::None,
+                     ""},
+        // A change of owner clears set-ID bits; they are given back after it.
+        MetadataCase{"RootKeepsSetIdBits", true, false, 06755, Writer::Root, FileErrorKind::None,
+                     ""},
+        MetadataCase{"OwnerKeepsTheSetGroupIdBit", false, false, 02770, Writer::ActingUser,
+                     FileErrorKind::None, ""},
+        // The owner is in the file's group: the replacement keeps the group,
+        // and the owner keeps read and write access through it.
+        MetadataCase{"GroupMemberKeepsTheGroup", true, false, 0660, Writer::GroupMember,
+                     FileErrorKind::None, ""},
+        // The owner is not in it: the owner would lose access, so nothing is written.
+        MetadataCase{"GroupMemberWouldLockTheOwnerOut", true, true, 0660, Writer::GroupMember,
+                     FileErrorKind::NotWritable, "would lose read and write access"},
+        // Set-user-ID for another user than its owner: refused as well.
+        MetadataCase{"GroupMemberOfASetUserIdFile", true, true, 04770, Writer::GroupMember,
+                     FileErrorKind::NotWritable, "set-user-ID"}),
+    CaseName());
 
 // A gp3.exe that is a symbolic link: the update goes to the file it points
 // to, and the link stays a link.

@@ -1,0 +1,943 @@
+// The file access of POSIX systems, through the system's own calls: every
+// failure is seen with its errno, names of any length the system takes are
+// reached through their folder, and a replacement carries everything the
+// file had.
+#include "fileio/fileio.h"
+
+#include "fileio/faults.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <utility>
+
+namespace vantrel {
+namespace {
+
+// The text of an errno value; never "Unknown error".
+QString errnoText(int error) {
+    const char* text = std::strerror(error);
+    if (error == 0 || text == nullptr || std::strncmp(text, "Unknown error", 13) == 0) {
+        return QStringLiteral("system error %1").arg(error);
+    }
+    return QString::fromLocal8Bit(text);
+}
+
+// The cause of a failed operation: the injected fault or errno's text.
+struct Failure {
+    QString reason;
+};
+
+// Asks the injector, then runs the call; a call reports failure by false
+// with errno set.
+template <class Call> std::optional<Failure> attempt(FileOp op, const QString& path, Call call) {
+    if (fault::injected(op, path)) {
+        return Failure{fault::injectedReason()};
+    }
+    if (call()) {
+        return std::nullopt;
+    }
+    return Failure{errnoText(errno)};
+}
+
+FileError nothingWritten(FileErrorKind kind, const QString& path, const QString& what,
+                         const QString& why) {
+    return makeFileError(kind, path, QStringLiteral("%1 (%2); nothing was written").arg(what, why));
+}
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd)
+        : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and says whether the system reported the close as done.
+    bool close() {
+        const int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    void reset() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    int m_fd = -1;
+};
+
+int openAt(int folder, const QByteArray& name, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::openat(folder, name.constData(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAllAt(int fd, const char* bytes, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, static_cast<std::size_t>(size), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? ENOSPC : errno; // no byte taken: the disk is full
+            return false;
+        }
+        bytes += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Only a regular file holds the editor's data: a pipe would block the open
+// or read as empty, a device has no length of its own, and a rename would
+// put a plain file in their place.
+QString notAFileReason(mode_t mode) {
+    return S_ISDIR(mode) ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file");
+}
+
+// Whether two states of a file are the same file with the same content as
+// far as the system tells: any write or change of metadata moves the change
+// time, whatever it does to the size and the modification time.
+bool sameFileUnchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// --- Where the file is ---
+
+struct Location {
+    QByteArray folder;
+    QByteArray name;
+};
+
+Location locationOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return {QByteArrayLiteral("."), path};
+    }
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// As many links as the system itself follows before it says ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Follows a chain of symbolic links to the file a rename would replace; a
+// link to nothing names the file to create.
+std::optional<QByteArray> followLinks(QByteArray path, int& error) {
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.constData(), target.data(), PATH_MAX);
+        if (length < 0 || length >= PATH_MAX) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return std::nullopt;
+        }
+        target.truncate(length);
+        path = target.startsWith('/') ? target : locationOf(path).folder + '/' + target;
+    }
+    error = ELOOP;
+    return std::nullopt;
+}
+
+// --- Temporary files and the leftovers of killed runs ---
+//
+// ".vantrel.<hash of the file's name>.<writer's pid>.<6 random characters>":
+// short whatever the name, so that every name the system takes can be
+// replaced, and telling which file it belongs to and whether its writer
+// still runs.
+
+constexpr char kTempTag[] = ".vantrel.";
+constexpr int kRandomLength = 6;
+constexpr int kMaxPidDigits = 10;
+constexpr char kRandomAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// FNV-1a: the name hashed to 8 hex digits, so that leftovers of another
+// file in the folder are never taken for this one's.
+QByteArray tempPrefix(const QByteArray& name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return kTempTag + QByteArray::number(hash, 16).rightJustified(8, '0') + '.';
+}
+
+bool isRandomPart(const char* text) {
+    for (int i = 0; i < kRandomLength; ++i) {
+        if (text[i] == '\0' || std::strchr(kRandomAlphabet, text[i]) == nullptr) {
+            return false;
+        }
+    }
+    return text[kRandomLength] == '\0';
+}
+
+// The writer's pid when entry is exactly a temporary name of the file with
+// this prefix.
+std::optional<pid_t> writerOf(const char* entry, const QByteArray& prefix) {
+    if (std::strncmp(entry, prefix.constData(), static_cast<std::size_t>(prefix.size())) != 0) {
+        return std::nullopt;
+    }
+    const char* digits = entry + prefix.size();
+    long long pid = 0;
+    int count = 0;
+    for (; digits[count] >= '0' && digits[count] <= '9'; ++count) {
+        if (count == kMaxPidDigits || (count == 0 && digits[0] == '0')) {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (digits[count] - '0');
+    }
+    if (count == 0 || digits[count] != '.' || pid > std::numeric_limits<pid_t>::max() ||
+        !isRandomPart(digits + count + 1)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+bool writerIsGone(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of runs on this file that are no longer alive:
+// regular files of exactly our pattern only. Nothing depends on it, so any
+// failure here just leaves them.
+void removeLeftovers(int folder, const QByteArray& name) {
+    const int listing = openAt(folder, QByteArrayLiteral("."), O_RDONLY | O_DIRECTORY);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (dir == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return;
+    }
+    const QByteArray prefix = tempPrefix(name);
+    std::vector<QByteArray> gone;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<pid_t> writer = writerOf(entry->d_name, prefix);
+        struct stat info {};
+        if (writer && ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && writerIsGone(*writer)) {
+            gone.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& leftover : gone) {
+        ::unlinkat(folder, leftover.constData(), 0);
+    }
+}
+
+QByteArray randomPart() {
+    static std::mt19937 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kRandomAlphabet) - 2);
+    QByteArray part(kRandomLength, '\0');
+    for (char& c : part) {
+        c = kRandomAlphabet[pick(generator)];
+    }
+    return part;
+}
+
+// --- Owner, group and what the owner may still do ---
+
+bool ownerIsInGroup(uid_t owner, gid_t group) {
+    const passwd* user = ::getpwuid(owner);
+    if (user == nullptr) {
+        return false; // unknown to the system: no membership to rely on
+    }
+    if (user->pw_gid == group) {
+        return true;
+    }
+    int count = 0;
+    ::getgrouplist(user->pw_name, user->pw_gid, nullptr, &count);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 1)));
+    if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+        return false;
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+QString rightsText(mode_t bits) {
+    QStringList rights;
+    if (bits & 4) {
+        rights << QStringLiteral("read");
+    }
+    if (bits & 2) {
+        rights << QStringLiteral("write");
+    }
+    if (bits & 1) {
+        rights << QStringLiteral("execute");
+    }
+    return rights.join(QStringLiteral(" and "));
+}
+
+// Why a replacement that belongs to who it belongs to would take away what
+// the file gave its owner or its group, or make a set-ID bit act for someone
+// else; empty when it takes nothing away.
+QString accessLossReason(const struct stat& original, const struct stat& replacement,
+                         bool hasAccessList) {
+    const mode_t mode = original.st_mode;
+    const bool ownerKept = replacement.st_uid == original.st_uid;
+    const bool groupKept = replacement.st_gid == original.st_gid;
+    if (hasAccessList && (!ownerKept || !groupKept)) {
+        return QStringLiteral("its access control list names its owner and group, which the new "
+                              "file could not keep");
+    }
+    if (!groupKept && (mode & (S_ISGID | S_IRWXG))) {
+        return QStringLiteral("the new file could not keep its group %1, which would lose its "
+                              "access")
+            .arg(original.st_gid);
+    }
+    if (ownerKept) {
+        return {};
+    }
+    if (mode & S_ISUID) {
+        return QStringLiteral("it is set-user-ID for user %1, and the new file would belong to "
+                              "user %2")
+            .arg(original.st_uid)
+            .arg(replacement.st_uid);
+    }
+    const mode_t ownerRights = (mode >> 6) & 7;
+    const mode_t rightsAfter =
+        ownerIsInGroup(original.st_uid, replacement.st_gid) ? (mode >> 3) & 7 : mode & 7;
+    const mode_t lost = ownerRights & ~rightsAfter;
+    if (lost == 0) {
+        return {};
+    }
+    return QStringLiteral("the new file would belong to user %1, and its owner, user %2, would "
+                          "lose %3 access")
+        .arg(replacement.st_uid)
+        .arg(original.st_uid)
+        .arg(rightsText(lost));
+}
+
+// --- Extended attributes (on Linux also the access control lists) ---
+
+#ifdef __linux__
+// The system gives a new file its security label itself; the original's
+// label is carried where the system lets us, and kept as given otherwise.
+bool systemLabels(const QByteArray& name) {
+    return name == "security.selinux";
+}
+
+// NUL-separated names as flistxattr gives them; none on a file system
+// without extended attributes.
+bool attributeNames(int fd, std::vector<QByteArray>& names) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP;
+        }
+        QByteArray list(size, '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), static_cast<std::size_t>(size));
+        if (got < 0 && errno == ERANGE) {
+            continue; // grew meanwhile
+        }
+        if (got < 0) {
+            return false;
+        }
+        list.truncate(got);
+        names.clear();
+        for (const QByteArray& name : list.split('\0')) {
+            if (!name.isEmpty()) {
+                names.push_back(name);
+            }
+        }
+        return true;
+    }
+}
+
+bool attributeValue(int fd, const QByteArray& name, QByteArray& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        value = QByteArray(size, '\0');
+        const ssize_t got =
+            ::fgetxattr(fd, name.constData(), value.data(), static_cast<std::size_t>(size));
+        if (got >= 0) {
+            value.truncate(got);
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+bool hasAccessList(int fd) {
+    return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// Gives the replacement exactly the original's extended attributes: each
+// one copied, and any the new file got from its folder (a default access
+// control list) and the original lacks removed.
+std::optional<Failure> copyAttributes(int from, int to) {
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> present;
+    if (!attributeNames(from, names) || !attributeNames(to, present)) {
+        return Failure{
+            QStringLiteral("listing its extended attributes failed (%1)").arg(errnoText(errno))};
+    }
+    for (const QByteArray& name : present) {
+        if (!systemLabels(name) && std::find(names.begin(), names.end(), name) == names.end() &&
+            ::fremovexattr(to, name.constData()) != 0 && errno != ENODATA) {
+            return Failure{QStringLiteral("removing the extended attribute %1 failed (%2)")
+                               .arg(QString::fromLatin1(name), errnoText(errno))};
+        }
+    }
+    for (const QByteArray& name : names) {
+        QByteArray value;
+        if (!attributeValue(from, name, value)) {
+            return Failure{QStringLiteral("reading its extended attribute %1 failed (%2)")
+                               .arg(QString::fromLatin1(name), errnoText(errno))};
+        }
+        if (::fsetxattr(to, name.constData(), value.constData(),
+                        static_cast<std::size_t>(value.size()), 0) != 0 &&
+            !systemLabels(name)) {
+            return Failure{QStringLiteral("carrying over its extended attribute %1 failed (%2)")
+                               .arg(QString::fromLatin1(name), errnoText(errno))};
+        }
+    }
+    return std::nullopt;
+}
+#else
+bool hasAccessList(int) {
+    return false;
+}
+
+std::optional<Failure> copyAttributes(int, int) {
+    return std::nullopt;
+}
+#endif
+
+// --- Copying a file, holes kept ---
+
+constexpr std::size_t kCopyBuffer = 64 * 1024;
+
+bool copyBuffered(int from, int to, qint64 offset, qint64 length) {
+    std::vector<char> buffer(kCopyBuffer);
+    while (length > 0) {
+        const ssize_t n =
+            ::pread(from, buffer.data(),
+                    static_cast<std::size_t>(std::min<qint64>(length, kCopyBuffer)), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? ESTALE : errno; // ended early: it changed while copied
+            return false;
+        }
+        if (!writeAllAt(to, buffer.data(), n, offset)) {
+            return false;
+        }
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Copies bytes [offset, offset + length) to the same place in `to`, by the
+// kernel where it can (no copy through memory, extents shared where the file
+// system shares them).
+bool copyRange(int from, int to, qint64 offset, qint64 length) {
+#ifdef __linux__
+    off_t in = offset;
+    off_t out = offset;
+    while (length > 0) {
+        const ssize_t n =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                      errno == EBADF)) {
+            return copyBuffered(from, to, in, length);
+        }
+        if (n <= 0) {
+            errno = n == 0 ? ESTALE : errno;
+            return false;
+        }
+        length -= n;
+    }
+    return true;
+#else
+    return copyBuffered(from, to, offset, length);
+#endif
+}
+
+// Copies the file's data segments into `to`, which is first given the full
+// length as one hole, so that holes stay holes.
+bool copySparse(int from, int to, qint64 size) {
+    if (::ftruncate(to, size) != 0) {
+        return false;
+    }
+    qint64 offset = 0;
+    while (offset < size) {
+        qint64 data = offset;
+        qint64 hole = size;
+#ifdef SEEK_DATA
+        data = ::lseek(from, offset, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            return true; // a hole up to the end
+        }
+        if (data < 0) {
+            data = offset; // no hole search here: copy the rest as data
+        } else {
+            hole = std::min<qint64>(::lseek(from, data, SEEK_HOLE), size);
+            hole = hole <= data ? size : hole;
+        }
+#endif
+        if (!copyRange(from, to, data, hole - data)) {
+            return false;
+        }
+        offset = hole;
+    }
+    return true;
+}
+
+// --- The replacement ---
+
+// One replacement of one file: the steps share the folder, the file as it
+// was when the replacement began, and the temporary file, which is removed
+// unless it has been renamed over the file.
+class Replacement {
+public:
+    explicit Replacement(const QString& path)
+        : m_path(path) {}
+    ~Replacement() {
+        m_temp.close();
+        if (!m_tempName.isEmpty()) {
+            ::unlinkat(m_folder.get(), m_tempName.constData(), 0);
+        }
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // Finds the file that path really names and opens its folder; exists
+    // then says whether there is a file to replace.
+    FileError locate(ReplacePolicy policy);
+    bool exists() const { return m_exists; }
+
+    // Opens the existing file for reading, as the source of the copy.
+    FileError openSource();
+    // Proves the existing file writable by opening it for writing. Without
+    // a source, the file opened becomes the source of the metadata.
+    FileError checkWritable();
+    qint64 size() const { return m_original.st_size; }
+
+    FileError createTemporary();
+    FileError takeOwnerAndGroup();
+    FileError copySource();
+    FileError writePatches(const std::vector<FilePatch>& patches);
+    FileError finish();
+
+private:
+    FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
+        return nothingWritten(kind, m_path, what, why.reason);
+    }
+    FileError notFound() const {
+        return makeFileError(FileErrorKind::NotFound, m_path, QStringLiteral("no such file"));
+    }
+    std::optional<Failure> giveMetadata();
+    FileError rename();
+
+    QString m_path;
+    Fd m_folder;
+    QByteArray m_name; // in m_folder
+    bool m_exists = false;
+    Fd m_source;            // the existing file
+    struct stat m_original; // as it was when the replacement began
+    Fd m_temp;
+    QByteArray m_tempName; // until it is renamed or removed
+};
+
+FileError Replacement::locate(ReplacePolicy policy) {
+    int error = 0;
+    const std::optional<QByteArray> target = followLinks(QFile::encodeName(m_path), error);
+    if (!target) {
+        return makeFileError(FileErrorKind::NotWritable, m_path,
+                             QStringLiteral("cannot be written (%1)").arg(errnoText(error)));
+    }
+    const Location location = locationOf(*target);
+    m_name = location.name;
+    m_folder = Fd(openAt(AT_FDCWD, location.folder, O_RDONLY | O_DIRECTORY));
+    if (!m_folder.valid()) {
+        if (errno == ENOENT && policy == ReplacePolicy::ExistingOnly) {
+            return notFound();
+        }
+        return nothingWritten(FileErrorKind::NotWritable, m_path,
+                              QStringLiteral("cannot create a temporary file beside it"),
+                              errnoText(errno));
+    }
+    struct stat info {};
+    m_exists = ::fstatat(m_folder.get(), m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!m_exists && policy == ReplacePolicy::ExistingOnly) {
+        return notFound();
+    }
+    return {};
+}
+
+FileError Replacement::openSource() {
+    bool missing = false;
+    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
+        m_source = Fd(openAt(m_folder.get(), m_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+        missing = !m_source.valid() && errno == ENOENT;
+        return m_source.valid() && ::fstat(m_source.get(), &m_original) == 0;
+    });
+    if (failure) {
+        return missing
+                   ? notFound()
+                   : makeFileError(FileErrorKind::CannotOpen, m_path,
+                                   QStringLiteral("cannot be opened (%1)").arg(failure->reason));
+    }
+    if (!S_ISREG(m_original.st_mode)) {
+        return makeFileError(
+            FileErrorKind::CannotOpen, m_path,
+            QStringLiteral("cannot be opened (%1)").arg(notAFileReason(m_original.st_mode)));
+    }
+    return {};
+}
+
+FileError Replacement::checkWritable() {
+    Fd writable;
+    struct stat info {};
+    bool isFolder = false;
+    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
+        writable = Fd(openAt(m_folder.get(), m_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW));
+        isFolder = !writable.valid() && errno == EISDIR;
+        return writable.valid() && ::fstat(writable.get(), &info) == 0;
+    });
+    if (failure) {
+        return makeFileError(FileErrorKind::NotWritable, m_path,
+                             QStringLiteral("cannot be written (%1)")
+                                 .arg(isFolder ? notAFileReason(S_IFDIR) : failure->reason));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return makeFileError(
+            FileErrorKind::NotWritable, m_path,
+            QStringLiteral("cannot be written (%1)").arg(notAFileReason(info.st_mode)));
+    }
+    if (!m_source.valid()) {
+        m_source = std::move(writable);
+        m_original = info;
+    } else if (info.st_dev != m_original.st_dev || info.st_ino != m_original.st_ino) {
+        return makeFileError(FileErrorKind::Changed, m_path,
+                             QStringLiteral("another program replaced it while it was being "
+                                            "read; nothing was written"));
+    }
+    return {};
+}
+
+FileError Replacement::createTemporary() {
+    removeLeftovers(m_folder.get(), m_name);
+    // A new file gets the mode every new file gets; a replacement is private
+    // to its writer until it has the original's owner and mode.
+    const mode_t mode = m_exists ? S_IRUSR | S_IWUSR : 0666;
+    const QByteArray prefix = tempPrefix(m_name) + QByteArray::number(::getpid()) + '.';
+    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
+        constexpr int kAttempts = 64;
+        for (int i = 0; i < kAttempts; ++i) {
+            const QByteArray name = prefix + randomPart();
+            m_temp = Fd(openAt(m_folder.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+            if (m_temp.valid()) {
+                m_tempName = name;
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        return false;
+    });
+    if (failure) {
+        return failed(FileErrorKind::NotWritable,
+                      QStringLiteral("cannot create a temporary file beside it"), *failure);
+    }
+    return {};
+}
+
+// Root keeps both; any other writer may keep the group it belongs to, and
+// its own user otherwise owns the file, as with every file it writes. Before
+// any byte is written, the result must not take away what the file gave.
+FileError Replacement::takeOwnerAndGroup() {
+    struct stat owned {};
+    const std::optional<Failure> failure = attempt(FileOp::Owner, m_path, [&] {
+        const int fd = m_temp.get();
+        if (::fchown(fd, m_original.st_uid, m_original.st_gid) != 0 && errno != EPERM &&
+            errno != EINVAL) {
+            return false;
+        }
+        if (::fchown(fd, static_cast<uid_t>(-1), m_original.st_gid) != 0 && errno != EPERM &&
+            errno != EINVAL) {
+            return false;
+        }
+        return ::fstat(fd, &owned) == 0;
+    });
+    if (failure) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("giving it its owner failed"),
+                      *failure);
+    }
+    const QString loss = accessLossReason(m_original, owned, hasAccessList(m_source.get()));
+    if (!loss.isEmpty()) {
+        return makeFileError(FileErrorKind::NotWritable, m_path,
+                             QStringLiteral("cannot be replaced without changing who may use "
+                                            "it: %1; nothing was written")
+                                 .arg(loss));
+    }
+    return {};
+}
+
+FileError Replacement::copySource() {
+    const std::optional<Failure> failure = attempt(FileOp::Copy, m_path, [this] {
+        return copySparse(m_source.get(), m_temp.get(), m_original.st_size);
+    });
+    if (failure) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("copying it failed"), *failure);
+    }
+    return {};
+}
+
+FileError Replacement::writePatches(const std::vector<FilePatch>& patches) {
+    const std::optional<Failure> failure = attempt(FileOp::Write, m_path, [&] {
+        return std::all_of(patches.begin(), patches.end(), [this](const FilePatch& patch) {
+            return writeAllAt(m_temp.get(), patch.bytes.constData(), patch.bytes.size(),
+                              patch.offset);
+        });
+    });
+    if (failure) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), *failure);
+    }
+    return {};
+}
+
+// After the writes, which clear set-ID bits and file capabilities, and after
+// the attributes, since an access control list sets mode bits.
+std::optional<Failure> Replacement::giveMetadata() {
+    if (fault::injected(FileOp::Metadata, m_path)) {
+        return Failure{fault::injectedReason()};
+    }
+    if (std::optional<Failure> failure = copyAttributes(m_source.get(), m_temp.get())) {
+        return failure;
+    }
+    const mode_t mode = m_original.st_mode & 07777;
+    struct stat given {};
+    if (::fchmod(m_temp.get(), mode) != 0 || ::fstat(m_temp.get(), &given) != 0) {
+        return Failure{errnoText(errno)};
+    }
+    if ((given.st_mode & 07777) != mode) {
+        return Failure{QStringLiteral("the system would not give it its mode %1")
+                           .arg(mode, 4, 8, QLatin1Char('0'))};
+    }
+    return std::nullopt;
+}
+
+FileError Replacement::finish() {
+    if (m_exists) {
+        if (const std::optional<Failure> failure = giveMetadata()) {
+            return failed(FileErrorKind::WriteFailed,
+                          QStringLiteral("giving it the original's metadata failed"), *failure);
+        }
+    }
+    if (const std::optional<Failure> failure =
+            attempt(FileOp::Sync, m_path, [this] { return ::fsync(m_temp.get()) == 0; })) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
+                      *failure);
+    }
+    if (const std::optional<Failure> failure =
+            attempt(FileOp::Close, m_path, [this] { return m_temp.close(); })) {
+        return failed(FileErrorKind::WriteFailed,
+                      QStringLiteral("closing the temporary file failed"), *failure);
+    }
+    if (FileError error = rename(); !error.ok()) {
+        return error;
+    }
+    if (const std::optional<Failure> failure =
+            attempt(FileOp::SyncFolder, m_path, [this] { return ::fsync(m_folder.get()) == 0; })) {
+        return makeFileError(FileErrorKind::NotDurable, m_path,
+                             QStringLiteral("the new content is in place, but writing its folder "
+                                            "to the disk failed (%1): after a power cut the file "
+                                            "may be as it was")
+                                 .arg(failure->reason));
+    }
+    return {};
+}
+
+// The file must still be the one the replacement began with (or still be
+// absent), so that a change another program made meanwhile is refused, not
+// lost.
+FileError Replacement::rename() {
+    const auto changed = [this](const QString& what) {
+        return makeFileError(
+            FileErrorKind::Changed, m_path,
+            QStringLiteral("%1 while it was being updated; nothing was written").arg(what));
+    };
+    bool renamed = false;
+    std::optional<FileError> refused;
+    const std::optional<Failure> failure = attempt(FileOp::Rename, m_path, [&] {
+        struct stat now {};
+        const int folder = m_folder.get();
+        const bool present = ::fstatat(folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (m_exists && (!present || !sameFileUnchanged(now, m_original))) {
+            refused = changed(QStringLiteral("another program changed it"));
+            return false;
+        }
+        if (!m_exists && present) {
+            refused = changed(QStringLiteral("another program created it"));
+            return false;
+        }
+#ifdef __linux__
+        if (!m_exists) {
+            // Atomically: a file created since the check is not replaced.
+            if (::renameat2(folder, m_tempName.constData(), folder, m_name.constData(),
+                            RENAME_NOREPLACE) == 0) {
+                return renamed = true;
+            }
+            if (errno == EEXIST) {
+                refused = changed(QStringLiteral("another program created it"));
+                return false;
+            }
+            if (errno != EINVAL && errno != ENOSYS) {
+                return false;
+            }
+        }
+#endif
+        renamed = ::renameat(folder, m_tempName.constData(), folder, m_name.constData()) == 0;
+        return renamed;
+    });
+    if (refused) {
+        return *refused;
+    }
+    if (failure) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("replacing it failed"), *failure);
+    }
+    m_tempName.clear();
+    return {};
+}
+
+// Runs the steps in order up to the first that fails.
+FileError firstFailure(std::initializer_list<std::function<FileError()>> steps) {
+    for (const std::function<FileError()>& step : steps) {
+        if (FileError error = step(); !error.ok()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+FileContent readFile(const QString& path, qint64 maxBytes) {
+    FileContent content;
+    Fd file(openAt(AT_FDCWD, QFile::encodeName(path), O_RDONLY | O_NONBLOCK));
+    if (!file.valid() && errno == ENOENT) {
+        content.error =
+            makeFileError(FileErrorKind::NotFound, path, QStringLiteral("no such file"));
+        return content;
+    }
+    struct stat info {};
+    const std::optional<Failure> failure = attempt(
+        FileOp::Open, path, [&] { return file.valid() && ::fstat(file.get(), &info) == 0; });
+    if (failure || !S_ISREG(info.st_mode)) {
+        const QString why = failure ? failure->reason : notAFileReason(info.st_mode);
+        content.error = makeFileError(FileErrorKind::CannotOpen, path,
+                                      QStringLiteral("cannot be opened (%1)").arg(why));
+        return content;
+    }
+    content.size = info.st_size;
+    const qint64 wanted = maxBytes < 0 ? content.size : std::min<qint64>(maxBytes, content.size);
+    QByteArray data(wanted, '\0');
+    qint64 got = 0;
+    const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
+        while (got < wanted) {
+            const ssize_t n =
+                ::pread(file.get(), data.data() + got, static_cast<std::size_t>(wanted - got), got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                errno = n == 0 ? ESTALE : errno; // ended early: it changed while read
+                return false;
+            }
+            got += n;
+        }
+        return true;
+    });
+    if (readFailure) {
+        content.error =
+            makeFileError(FileErrorKind::ReadFailed, path,
+                          QStringLiteral("could not be read (%1)").arg(readFailure->reason));
+        return content;
+    }
+    content.data = std::move(data);
+    return content;
+}
+
+FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy) {
+    Replacement r(path);
+    return firstFailure({
+        [&] { return r.locate(policy); },
+        [&] { return r.exists() ? r.checkWritable() : FileError{}; },
+        [&] { return r.createTemporary(); },
+        [&] { return r.exists() ? r.takeOwnerAndGroup() : FileError{}; },
+        [&] {
+            return r.writePatches({{0, data}});
+        },
+        [&] { return r.finish(); },
+    });
+}
+
+FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
+                                 const std::function<FileError(qint64 size)>& acceptSize) {
+    Replacement r(path);
+    return firstFailure({
+        [&] { return r.locate(ReplacePolicy::ExistingOnly); },
+        [&] { return r.openSource(); },
+        [&] { return acceptSize(r.size()); },
+        [&] { return r.checkWritable(); },
+        [&] { return r.createTemporary(); },
+        [&] { return r.takeOwnerAndGroup(); },
+        [&] { return r.copySource(); },
+        [&] { return r.writePatches(patches); },
+        [&] { return r.finish(); },
+    });
+}
+
+} // namespace vantrel

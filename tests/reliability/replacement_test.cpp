@@ -1,0 +1,549 @@
+// What a replacement carries and what it never does, on the real file
+// system: extended attributes and access control lists stay, temporary
+// files of killed runs go and nothing else does, every name the system takes
+// can be replaced, a change another program made meanwhile is never lost,
+// and a huge sparse gp3.exe is updated in little memory and stays sparse.
+#include "case_name.h"
+#include "child_process.h"
+#include "scratch_dir.h"
+
+#include "fileio/fileio.h"
+#include "gamefile/exemap.h"
+#include "gamefile/gameexe.h"
+#include "physfile/physfile.h"
+#include "support/synthetic_exe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace vantrel::test {
+namespace {
+
+const QString kExeName = QStringLiteral("gp3.exe");
+const QString kPhysicsName = QStringLiteral("car.qvp");
+
+QByteArray syntheticExe() {
+    return SyntheticExe().putStoredValues(factorySet().records()).bytes();
+}
+
+ParameterSet editedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 598.75;
+    set.drivetrain.m_maxRpm = 17100;
+    return set;
+}
+
+FileError updateExe(const QString& path) {
+    return UpdateExe(path, editedSet().records());
+}
+
+FileError savePhysics(const QString& path) {
+    return SavePhysicsFile(editedSet().records(), path);
+}
+
+// The two writes of the program, each on a file of its own kind.
+struct Write {
+    const char* name;
+    QString fileName;
+    QByteArray existing;
+    FileError (*write)(const QString& path);
+};
+
+void PrintTo(const Write& w, std::ostream* os) {
+    *os << w.name;
+}
+
+const Write kWrites[] = {
+    {"UpdateExe", kExeName, syntheticExe(), updateExe},
+    {"SavePhysicsFile", kPhysicsName, encodePhysicsFile(factorySet().records()), savePhysics},
+};
+
+QByteArray nameOf(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(nameOf(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// --- Extended attributes and access control lists ---
+
+// A POSIX access control list in the binary form Linux keeps it in as an
+// extended attribute: version 2, then tag, permissions and id of each entry,
+// little-endian, sorted by tag and id.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+QByteArray accessList(std::initializer_list<AclEntry> entries) {
+    QByteArray bytes;
+    const auto put = [&bytes](std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    put(2, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
+// Every extended attribute but the security label, which the system gives.
+std::map<QByteArray, QByteArray> attributesOf(const QString& path) {
+    std::map<QByteArray, QByteArray> attributes;
+    char names[4096];
+    const ssize_t length = ::listxattr(nameOf(path).constData(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const QByteArray name(names + at);
+        char value[4096];
+        const ssize_t size =
+            ::getxattr(nameOf(path).constData(), name.constData(), value, sizeof value);
+        if (name != "security.selinux" && size >= 0) {
+            attributes[name] = QByteArray(value, size);
+        }
+    }
+    return attributes;
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(nameOf(path).constData(), name, value.constData(),
+                      static_cast<std::size_t>(value.size()), 0) == 0;
+}
+
+class AttributesOf : public testing::TestWithParam<Write> {};
+
+TEST_P(AttributesOf, TheFileAreCarriedAndNoneAdded) {
+    const Write& w = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(w.fileName);
+    const QString plain = dir.filePath(QStringLiteral("plain") + w.fileName);
+    ASSERT_TRUE(writeAll(path, w.existing) && writeAll(plain, w.existing));
+    ASSERT_TRUE(dir.handOver(path, 0640) && dir.handOver(plain, 0640));
+    // A user and a group the list names besides the owner, and a default
+    // list of the folder that a new file there inherits.
+    const QByteArray fileList = accessList({{kUserObj, 6, kNoId},
+                                            {kUser, 6, 4242},
+                                            {kGroupObj, 4, kNoId},
+                                            {kMask, 6, kNoId},
+                                            {kOther, 0, kNoId}});
+    const QByteArray folderList = accessList({{kUserObj, 7, kNoId},
+                                              {kUser, 7, 4243},
+                                              {kGroupObj, 5, kNoId},
+                                              {kMask, 7, kNoId},
+                                              {kOther, 5, kNoId}});
+    if (!setAttribute(path, "user.vantrel.note", "kept as it was") ||
+        !setAttribute(path, "system.posix_acl_access", fileList) ||
+        !setAttribute(dir.path(), "system.posix_acl_default", folderList)) {
+        GTEST_SKIP() << "no extended attributes or access control lists here: "
+                     << std::strerror(errno);
+    }
+    for (const QString& file : {path, plain}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto before = attributesOf(file);
+        const mode_t modeBefore = modeOf(file);
+        const ChildOutcome outcome =
+            runInChild({.asActingUser = true}, [&] { return outcomeOf(w.write(file)); });
+        ASSERT_EQ(outcome.problem, "");
+        ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+        EXPECT_NE(readAll(file), w.existing);
+        EXPECT_EQ(attributesOf(file), before);
+        EXPECT_EQ(modeOf(file), modeBefore);
+    }
+    EXPECT_EQ(attributesOf(path).count("system.posix_acl_access"), 1u);
+    EXPECT_EQ(attributesOf(plain).count("system.posix_acl_access"), 0u)
+        << "the folder's default list was added";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, AttributesOf, testing::ValuesIn(kWrites), CaseName());
+
+// --- Temporary files of killed runs ---
+
+// Fails nothing; at the chosen operation it ends the process as a kill
+// would, or holds it there until it is killed.
+class StopAt : public FaultInjector {
+public:
+    StopAt(FileOp op, std::function<void()> stop)
+        : m_op(op)
+        , m_stop(std::move(stop)) {
+        setFaultInjector(this);
+    }
+    ~StopAt() override { setFaultInjector(nullptr); }
+    bool shouldFail(FileOp op, const QString&) override {
+        if (op == m_op) {
+            m_stop();
+        }
+        return false;
+    }
+
+private:
+    FileOp m_op;
+    std::function<void()> m_stop;
+};
+
+// The names in the folder that were not there before.
+QStringList newEntries(const ScratchDir& dir, const QStringList& before) {
+    QStringList added;
+    for (const QString& name : dir.entries()) {
+        if (!before.contains(name)) {
+            added << name;
+        }
+    }
+    return added;
+}
+
+// An update held in the middle of its write until it is killed, as a kill
+// at that moment leaves it: its temporary file, written in part. Until then
+// (and while it is not reaped) its writer is alive.
+class RunningUpdate {
+public:
+    RunningUpdate(const ScratchDir& dir, const QString& path) {
+        const QStringList before = dir.entries();
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const StopAt hold(FileOp::Write, [fd = ready[1]] {
+                if (::write(fd, "r", 1) != 1) {
+                    ::_exit(1);
+                }
+                for (;;) {
+                    ::pause();
+                }
+            });
+            updateExe(path);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        m_leftover = newEntries(dir, before).value(0);
+    }
+    ~RunningUpdate() { kill(); }
+    RunningUpdate(const RunningUpdate&) = delete;
+    RunningUpdate& operator=(const RunningUpdate&) = delete;
+
+    QString leftover() const { return m_leftover; }
+    void kill() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    QString m_leftover;
+};
+
+TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    const QString other = dir.filePath(QStringLiteral("other.exe"));
+    ASSERT_TRUE(writeAll(path, syntheticExe()) && writeAll(other, syntheticExe()));
+
+    RunningUpdate dead(dir, path);
+    RunningUpdate deadToo(dir, path);
+    RunningUpdate deadFolder(dir, path);
+    RunningUpdate deadLink(dir, path);
+    RunningUpdate ofAnotherFile(dir, other);
+    const RunningUpdate running(dir, path);
+    for (RunningUpdate* run : {&dead, &deadToo, &deadFolder, &deadLink, &ofAnotherFile}) {
+        ASSERT_FALSE(run->leftover().isEmpty());
+        run->kill();
+    }
+    ASSERT_FALSE(running.leftover().isEmpty());
+    const QString name = dead.leftover();
+    EXPECT_TRUE(name.startsWith('.')) << "a temporary file is hidden";
+    // Our names on things that are no regular file, and names like ours.
+    const QString folder = deadFolder.leftover();
+    const QString link = deadLink.leftover();
+    ASSERT_TRUE(QFile::remove(dir.filePath(folder)) && QDir(dir.path()).mkdir(folder));
+    ASSERT_TRUE(QFile::remove(dir.filePath(link)) && QFile::link(path, dir.filePath(link)));
+    const QStringList lookAlikes = {name + QLatin1Char('0'), name.chopped(1), name.mid(1),
+                                    kExeName + QStringLiteral(".Ab12Cd")};
+    for (const QString& lookAlike : lookAlikes) {
+        ASSERT_TRUE(writeAll(dir.filePath(lookAlike), "not ours"));
+    }
+
+    ASSERT_TRUE(updateExe(path).ok());
+    QStringList expected = QStringList{kExeName, QStringLiteral("other.exe"), folder,
+                                       link,     ofAnotherFile.leftover(),    running.leftover()} +
+                           lookAlikes;
+    expected.sort();
+    EXPECT_EQ(dir.entries(), expected)
+        << "to be removed: " << name.toStdString() << " " << deadToo.leftover().toStdString();
+}
+
+TEST(TemporaryFiles, OfARunKilledMeanwhileGoWithTheNextUpdate) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    ASSERT_TRUE(writeAll(path, syntheticExe()));
+    RunningUpdate running(dir, path);
+    ASSERT_TRUE(updateExe(path).ok());
+    EXPECT_EQ(dir.entries().size(), 2) << "a living writer's file was removed";
+    running.kill();
+    ASSERT_TRUE(updateExe(path).ok());
+    EXPECT_EQ(dir.entries(), QStringList{kExeName});
+}
+
+// --- Names of every length the system takes ---
+
+// A folder deep enough below base that a file named with nameLength more
+// bytes has a path of exactly totalLength bytes.
+QString folderFor(const QString& base, int totalLength, int& nameLength) {
+    constexpr int kComponent = 200;
+    constexpr int kShortestName = 16;
+    QString folder = base;
+    while (folder.size() + 1 + kComponent + 1 + kShortestName <= totalLength) {
+        folder += QLatin1Char('/') + QString(kComponent, QLatin1Char('d'));
+        EXPECT_EQ(::mkdir(nameOf(folder).constData(), 0755), 0) << std::strerror(errno);
+    }
+    nameLength = totalLength - static_cast<int>(folder.size()) - 1;
+    return folder;
+}
+
+QString nameOfLength(int length, const QString& suffix) {
+    return QString(length - static_cast<int>(suffix.size()), QLatin1Char('n')) + suffix;
+}
+
+struct LongNameCase {
+    const char* name;
+    int pathLength; // 0: a name of NAME_MAX bytes in the scratch folder
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongNames : public testing::TestWithParam<LongNameCase> {};
+
+TEST_P(LongNames, AreReplacedLikeShortOnes) {
+    const LongNameCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int nameLength = NAME_MAX;
+    const QString folder =
+        c.pathLength == 0 ? dir.path() : folderFor(dir.path(), c.pathLength, nameLength);
+    ASSERT_LE(nameLength, NAME_MAX);
+    for (const Write& w : kWrites) {
+        SCOPED_TRACE(w.name);
+        const QString suffix = w.fileName.mid(w.fileName.lastIndexOf('.'));
+        const QString path = folder + QLatin1Char('/') + nameOfLength(nameLength, suffix);
+        if (c.pathLength != 0) {
+            ASSERT_EQ(nameOf(path).size(), c.pathLength);
+        }
+        ASSERT_TRUE(writeAll(path, w.existing));
+        const FileError error = w.write(path);
+        EXPECT_TRUE(error.ok()) << error.message().toStdString();
+        EXPECT_FALSE(error.reason.contains(QStringLiteral("Unknown error")));
+        EXPECT_NE(readAll(path), w.existing);
+        ParameterSet read;
+        const FileError readError = w.write == updateExe ? ImportFromExe(path, read.records())
+                                                         : LoadPhysicsFile(read.records(), path);
+        EXPECT_TRUE(readError.ok()) << readError.message().toStdString();
+        EXPECT_EQ(read.chassis.m_mass, editedSet().chassis.m_mass);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, LongNames,
+                         testing::Values(LongNameCase{"NameOf255Bytes", 0},
+                                         LongNameCase{"PathOfPathMaxLessOne", PATH_MAX - 1}),
+                         CaseName());
+
+// --- A change another program makes while the replacement is written ---
+
+// Fails nothing; just before the rename it lets "another program" act.
+class ActBeforeRename : public FaultInjector {
+public:
+    explicit ActBeforeRename(std::function<void()> act)
+        : m_act(std::move(act)) {
+        setFaultInjector(this);
+    }
+    ~ActBeforeRename() override { setFaultInjector(nullptr); }
+    bool shouldFail(FileOp op, const QString&) override {
+        if (op == FileOp::Rename && m_act) {
+            std::exchange(m_act, {})();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+struct ChangeCase {
+    const char* name;
+    bool existing; // the file is there when the write begins
+    std::function<void(const QString& path)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A byte changed in place, with the modification time set back: only the
+// change time tells.
+void rewriteInPlace(const QString& path) {
+    struct stat before {};
+    const QByteArray name = nameOf(path);
+    ::stat(name.constData(), &before);
+    const int fd = ::open(name.constData(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "\x5A", 1, 50), 1);
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+}
+
+void append(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("appended by another program");
+}
+
+void replaceByRename(const QString& path) {
+    const QString copy = path + QStringLiteral(".other");
+    ASSERT_TRUE(writeAll(copy, readAll(path)));
+    ASSERT_EQ(::rename(nameOf(copy).constData(), nameOf(path).constData()), 0);
+}
+
+void create(const QString& path) {
+    ASSERT_TRUE(writeAll(path, "created by another program"));
+}
+
+class ChangedMeanwhile : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
+    const ChangeCase& c = GetParam();
+    for (const Write& w : kWrites) {
+        if (!c.existing && w.write == updateExe) {
+            continue; // an update needs a file to begin with
+        }
+        SCOPED_TRACE(w.name);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(w.fileName);
+        if (c.existing) {
+            ASSERT_TRUE(writeAll(path, w.existing));
+        }
+        QByteArray changed;
+        FileError error;
+        {
+            const ActBeforeRename other([&] {
+                c.change(path);
+                changed = readAll(path);
+            });
+            error = w.write(path);
+        }
+        EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("another program")));
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_EQ(readAll(path), changed) << "the other program's change was lost";
+        EXPECT_EQ(dir.entries(), QStringList{w.fileName});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ChangedMeanwhile,
+                         testing::Values(ChangeCase{"RewrittenInPlace", true, rewriteInPlace},
+                                         ChangeCase{"Appended", true, append},
+                                         ChangeCase{"ReplacedByRename", true, replaceByRename},
+                                         ChangeCase{"CreatedMeanwhile", false, create}),
+                         CaseName());
+
+// --- A huge sparse gp3.exe ---
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kHugeSize = 3 * 1024 * kMiB;
+// Far below the file's size, far above what a small buffer needs.
+constexpr qint64 kAddressSpace = 512 * kMiB;
+constexpr long kPeakMemoryKb = 128 * 1024;
+constexpr qint64 kAllocatedAtMost = 64 * kMiB;
+
+qint64 allocatedBytes(const QString& path) {
+    struct stat info {};
+    ::stat(nameOf(path).constData(), &info);
+    return static_cast<qint64>(info.st_blocks) * 512;
+}
+
+TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    const QByteArray head = syntheticExe();
+    ASSERT_TRUE(writeAll(path, head));
+    ASSERT_EQ(::truncate(nameOf(path).constData(), kHugeSize), 0);
+    if (allocatedBytes(path) > kAllocatedAtMost) {
+        GTEST_SKIP() << "this file system makes no sparse files";
+    }
+    ChildOptions options;
+#ifndef VANTREL_ADDRESS_SANITIZER
+    options.memoryLimit = kAddressSpace; // the sanitizer reserves far more for itself
+#endif
+    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(updateExe(path)); });
+    ASSERT_EQ(outcome.problem, "");
+    ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    RecordProperty("PeakMemoryKb", std::to_string(outcome.peakMemoryKb));
+    std::printf("peak memory of the update: %ld KiB; allocated after it: %lld KiB\n",
+                outcome.peakMemoryKb, static_cast<long long>(allocatedBytes(path) / 1024));
+    EXPECT_LT(outcome.peakMemoryKb, kPeakMemoryKb);
+
+    EXPECT_EQ(QFileInfo(path).size(), kHugeSize);
+    EXPECT_LE(allocatedBytes(path), kAllocatedAtMost) << "the holes were filled";
+    ParameterSet updated;
+    ASSERT_TRUE(ImportFromExe(path, updated.records()).ok());
+    EXPECT_EQ(updated.chassis.m_mass, editedSet().chassis.m_mass);
+    EXPECT_EQ(updated.drivetrain.m_maxRpm, editedSet().drivetrain.m_maxRpm);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(1000), head.first(1000)) << "bytes before the map changed";
+    ASSERT_TRUE(file.seek(kExeMapEnd));
+    EXPECT_EQ(file.read(head.size() - kExeMapEnd), head.mid(kExeMapEnd));
+    ASSERT_TRUE(file.seek(kHugeSize - 4096));
+    EXPECT_EQ(file.read(4096), QByteArray(4096, '\0'));
+}
+
+} // namespace
+} // namespace vantrel::test
