@@ -7,6 +7,7 @@
 #include "fileio/faults.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,9 +25,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -609,6 +612,10 @@ FileError Replacement::locate(ReplacePolicy policy) {
     }
     struct stat info {};
     m_exists = ::fstatat(m_folder.get(), m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!m_exists && errno != ENOENT) {
+        return makeFileError(FileErrorKind::NotWritable, m_path,
+                             QStringLiteral("cannot be written (%1)").arg(errnoText(errno)));
+    }
     if (!m_exists && policy == ReplacePolicy::ExistingOnly) {
         return notFound();
     }
@@ -867,14 +874,17 @@ FileError firstFailure(std::initializer_list<std::function<FileError()>> steps) 
 FileContent readFile(const QString& path, qint64 maxBytes) {
     FileContent content;
     Fd file(openAt(AT_FDCWD, QFile::encodeName(path), O_RDONLY | O_NONBLOCK));
-    if (!file.valid() && errno == ENOENT) {
+    const int openError = errno;
+    if (!file.valid() && openError == ENOENT) {
         content.error =
             makeFileError(FileErrorKind::NotFound, path, QStringLiteral("no such file"));
         return content;
     }
     struct stat info {};
-    const std::optional<Failure> failure = attempt(
-        FileOp::Open, path, [&] { return file.valid() && ::fstat(file.get(), &info) == 0; });
+    const std::optional<Failure> failure = attempt(FileOp::Open, path, [&] {
+        errno = openError;
+        return file.valid() && ::fstat(file.get(), &info) == 0;
+    });
     if (failure || !S_ISREG(info.st_mode)) {
         const QString why = failure ? failure->reason : notAFileReason(info.st_mode);
         content.error = makeFileError(FileErrorKind::CannotOpen, path,

@@ -17,6 +17,7 @@ namespace {
 constexpr int kSetupFailed = 120;
 constexpr int kReportFailed = 121;
 constexpr int kExecFailed = 122;
+constexpr int kActionThrew = 123;
 
 bool writeAllBytes(int fd, const std::string& bytes) {
     std::size_t written = 0;
@@ -127,7 +128,13 @@ ChildEnd forkChild(const ChildOptions& options, const std::function<void(int fd)
         if (!imposeLimits(options)) {
             ::_exit(kSetupFailed);
         }
-        body(fds[1]);
+        // An exception must not unwind into the test framework's copy in
+        // the child, which would go on running the other tests.
+        try {
+            body(fds[1]);
+        } catch (...) {
+            ::_exit(kActionThrew);
+        }
         ::_exit(kReportFailed);
     }
     ::close(fds[1]);
@@ -140,6 +147,8 @@ ChildEnd forkChild(const ChildOptions& options, const std::function<void(int fd)
         end.problem = "the child died of signal " + std::to_string(WTERMSIG(status));
     } else if (WEXITSTATUS(status) == kSetupFailed) {
         end.problem = "the child could not impose its limits or change user";
+    } else if (WEXITSTATUS(status) == kActionThrew) {
+        end.problem = "the child's operation threw an exception";
     } else {
         end.exitCode = WEXITSTATUS(status);
     }
