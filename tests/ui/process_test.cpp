@@ -11,11 +11,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
@@ -194,28 +196,48 @@ private:
     QSize m_size;
 };
 
-// The area of the screen that is not black: the window, undecorated.
-QRect windowOn(const QImage& screen) {
-    QRect box;
+// The window, undecorated: the area of the colour that covers most of the
+// screen apart from black, the window's background. (The screen buffer may
+// hold stray bytes where nothing was drawn.)
+struct Window {
+    QRect area;
+    QRgb background = 0;
+};
+
+std::optional<Window> windowOn(const QImage& screen) {
+    QHash<QRgb, qint64> counts;
     for (int y = 0; y < screen.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
         for (int x = 0; x < screen.width(); ++x) {
-            if (qRed(line[x]) | qGreen(line[x]) | qBlue(line[x])) {
-                box |= QRect(x, y, 1, 1);
+            ++counts[line[x] | 0xff000000];
+        }
+    }
+    counts.remove(qRgb(0, 0, 0));
+    const auto mostCommon = std::max_element(counts.cbegin(), counts.cend());
+    if (mostCommon == counts.cend() ||
+        *mostCommon * 10 < qint64(screen.width()) * screen.height()) {
+        return std::nullopt;
+    }
+    Window window;
+    window.background = mostCommon.key();
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if ((screen.pixel(x, y) | 0xff000000) == window.background) {
+                window.area |= QRect(x, y, 1, 1);
             }
         }
     }
-    return box;
+    return window;
 }
 
 // A point inside the Cancel button, the first in the column of buttons at
 // the window's right edge: the first row from the top that differs from the
 // window's background near that edge is the button's top border.
-std::optional<QPoint> cancelButtonIn(const QImage& screen, const QRect& window) {
-    const QRgb background = screen.pixel(window.right() - 2, window.center().y());
-    for (int y = window.top(); y < window.center().y(); ++y) {
-        for (int x = window.right(); x > window.right() - 30; --x) {
-            if (screen.pixel(x, y) != background) {
+std::optional<QPoint> cancelButtonIn(const QImage& screen, const Window& window) {
+    const QRect& area = window.area;
+    for (int y = area.top(); y < area.center().y(); ++y) {
+        for (int x = area.right(); x > area.right() - 30; --x) {
+            if ((screen.pixel(x, y) | 0xff000000) != window.background) {
                 return QPoint(x - 10, y + 8);
             }
         }
@@ -244,6 +266,15 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("vnc:size=1024x768:port=%1").arg(m_port));
         environment.remove(QStringLiteral("VANTREL_SCREENSHOT_DIR"));
+        // Qt's VNC platform keeps its screen buffers to the end of the
+        // process; in a build with LeakSanitizer they would fail every run.
+        // Every other leak is still reported.
+        const QString suppressions = m_scratch.filePath(QStringLiteral("lsan.supp"));
+        writeAll(suppressions, "leak:libqvnc.so\n");
+        const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                               QStringLiteral("suppressions=") + suppressions);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(VANTREL_EDITOR_PATH), {});
@@ -261,6 +292,7 @@ public:
     QProcess& process() { return m_process; }
 
 private:
+    QTemporaryDir m_scratch;
     quint16 m_port;
     QProcess m_process;
 };
@@ -273,7 +305,7 @@ std::optional<QImage> waitForWindow(RemoteScreen& screen, const QDeadlineTimer& 
         if (!now) {
             return std::nullopt;
         }
-        if (!windowOn(*now).isEmpty() && previous && *previous == *now) {
+        if (windowOn(*now) && previous && *previous == *now) {
             return now;
         }
         previous = std::move(now);
@@ -330,7 +362,7 @@ void ProcessTest::cancelEndsTheProcessWithStatusZero() {
     if (byKey) {
         screen.pressKey(kEscapeKeysym);
     } else {
-        const std::optional<QPoint> cancel = cancelButtonIn(*shown, windowOn(*shown));
+        const std::optional<QPoint> cancel = cancelButtonIn(*shown, *windowOn(*shown));
         QVERIFY2(cancel, "no button at the window's top right");
         screen.click(*cancel);
     }
