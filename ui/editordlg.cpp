@@ -236,6 +236,13 @@ void CEditorDlg::OnUpdateExe() {
         return;
     }
     const FileError error = UpdateExe(m_exePath, constRecords());
+    if (error.kind == FileErrorKind::NotDurable) {
+        tell(this,
+             tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
+                 .arg(error.message()),
+             tr("Update Complete"), QMessageBox::Warning);
+        return;
+    }
     if (!error.ok()) {
         reportExeError(error);
         return;
@@ -258,7 +265,12 @@ void CEditorDlg::OnSave() {
         return;
     }
     const FileError error = SavePhysicsFile(constRecords(), path);
-    if (!error.ok()) {
+    if (error.kind == FileErrorKind::NotDurable) {
+        tell(this,
+             tr("The physics file was saved, but it may not survive a power cut.\n\n%1")
+                 .arg(error.message()),
+             kAppTitle, QMessageBox::Warning);
+    } else if (!error.ok()) {
         tell(this, notSaved.arg(error.message()), kAppTitle, QMessageBox::Warning);
     }
 }

@@ -1,8 +1,10 @@
 // The editor's "Update gp3.exe" and "Save" when the write fails: under a
 // real file-size limit that stops it part-way, and with each file operation
 // failed in turn. The error is shown, "Done." is not, and the file is byte
-// for byte what it was. "Load" and "Import from gp3.exe" with each of their
-// file operations failed change nothing on the pages.
+// for byte what it was, unless only the last step failed, after the new
+// content was in place, and the message says so. "Load" and "Import from
+// gp3.exe" with each of their file operations failed change nothing on the
+// pages.
 #include "child_process.h"
 #include "nth_fault.h"
 
@@ -92,10 +94,12 @@ struct EditedGame {
             .dir()
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    bool filesAsBefore() const {
-        return readAll(dir.exePath()) == exeBefore && readAll(physicsPath) == physicsBefore &&
+    // The two files hold these bytes, and nothing else is in their folder.
+    bool filesAre(const QByteArray& exe, const QByteArray& physics) const {
+        return readAll(dir.exePath()) == exe && readAll(physicsPath) == physics &&
                entries() == QStringList({QStringLiteral("car.qvp"), QStringLiteral("gp3.exe")});
     }
+    bool filesAsBefore() const { return filesAre(exeBefore, physicsBefore); }
     void update() { click(*editor, Button::kUpdateId); }
     void save() {
         platform.fileNames = {physicsPath};
@@ -156,14 +160,22 @@ void EditorFailureTest::savePastFileSizeLimit() {
 
 // Runs the command once for every file operation it has, failing that one:
 // each time the shown messages end in one that names the file, there is no
-// "Done.", the files are as they were and the pages show what they showed.
+// "Done." and the pages show what they showed. A failure before the new
+// content is in place leaves the files as they were; one after it (the sync
+// of the folder) leaves the new content, and the message says that it is
+// there and may not survive a power cut, never that nothing was saved.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
-    const std::vector<FileOp> ops = [command] {
+    std::vector<FileOp> ops;
+    QByteArray exeAfter;
+    QByteArray physicsAfter;
+    {
         EditedGame game;
         const NthOperationFault none(0);
         (game.*command)();
-        return none.ops();
-    }();
+        ops = none.ops();
+        exeAfter = readAll(game.dir.exePath());
+        physicsAfter = readAll(game.physicsPath);
+    }
     QVERIFY(!ops.empty());
     for (std::size_t n = 1; n <= ops.size(); ++n) {
         EditedGame game;
@@ -178,7 +190,14 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
                                  .arg(shown.join(QStringLiteral(" | ")));
         QVERIFY2(!shown.isEmpty() && shown.last().contains(fileName) && !shown.contains(kDone),
                  qPrintable(what));
-        QVERIFY2(game.filesAsBefore(), qPrintable(what));
+        if (ops[n - 1] == FileOp::SyncFolder) {
+            QVERIFY2(game.filesAre(exeAfter, physicsAfter), qPrintable(what));
+            QVERIFY2(shown.last().contains(QStringLiteral("may not survive a power cut")) &&
+                         !shown.last().contains(QStringLiteral("not saved")),
+                     qPrintable(what));
+        } else {
+            QVERIFY2(game.filesAsBefore(), qPrintable(what));
+        }
         QVERIFY2(game.shown() == game.shownBefore, qPrintable(what));
     }
 }
