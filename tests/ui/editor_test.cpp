@@ -746,9 +746,9 @@ void EditorTest::onlyARegularFileIsAHelpPage_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("isHelpPage");
     QTest::newRow("file") << "file" << true;
-    QTest::newRow("link to a file") << "link to a file" << true;
     QTest::newRow("folder") << "folder" << false;
 #ifdef Q_OS_UNIX
+    QTest::newRow("link to a file") << "link to a file" << true;
     QTest::newRow("link to a device") << "link to a device" << false;
     QTest::newRow("named pipe") << "named pipe" << false;
 #endif
@@ -762,32 +762,26 @@ void EditorTest::onlyARegularFileIsAHelpPage() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QString help = game.dir.path(ui::kHelpFileName);
-    int pipeEnd = -1;
+    QFile pipeWriter(help);
     if (kind == QLatin1String("file")) {
         QVERIFY(writeAll(help, "<html></html>"));
-    } else if (kind == QLatin1String("link to a file")) {
-        QVERIFY(writeAll(game.dir.path(QStringLiteral("page.htm")), "<html></html>"));
-        QVERIFY(QFile::link(QStringLiteral("page.htm"), help));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(help));
 #ifdef Q_OS_UNIX
+    } else if (kind == QLatin1String("link to a file")) {
+        QVERIFY(writeAll(game.dir.path(QStringLiteral("page.htm")), "<html></html>"));
+        QVERIFY(QFile::link(QStringLiteral("page.htm"), help));
     } else if (kind == QLatin1String("link to a device")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), help));
     } else {
         QCOMPARE(::mkfifo(QFile::encodeName(help).constData(), 0600), 0);
         // Held open for writing, so that a probe that opens the pipe fails
         // this test at once instead of waiting for a writer.
-        pipeEnd = ::open(QFile::encodeName(help).constData(), O_RDWR | O_NONBLOCK);
-        QVERIFY(pipeEnd >= 0);
+        QVERIFY(pipeWriter.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
 #endif
     }
     auto editor = startEditor();
     click(*editor, Button::kHelpId);
-#ifdef Q_OS_UNIX
-    if (pipeEnd >= 0) {
-        ::close(pipeEnd);
-    }
-#endif
     if (isHelpPage) {
         QVERIFY(game.platform.messages.isEmpty());
         QCOMPARE(game.platform.urls,
