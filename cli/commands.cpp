@@ -42,6 +42,12 @@ int requireGameExe(const QString& path) {
                            .arg(physicsFileSuffix()));
 }
 
+// True when the file holds its new content: written, or written but its
+// folder could not be synced (which finishWritten reports).
+bool leftWritten(const FileError& error) {
+    return error.ok() || error.kind == FileErrorKind::NotDurable;
+}
+
 // ---- show ----
 
 struct Row {
@@ -251,10 +257,8 @@ int runExport(const QString& exePath, const QString& outPath) {
         return refuse(error);
     }
     RefreshDerived(set.records());
-    if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
-        return refuse(error);
-    }
-    return finishWritten(outPath);
+    const FileError error = SavePhysicsFile(set.records(), outPath);
+    return leftWritten(error) ? finishWritten(outPath, error) : refuse(error);
 }
 
 int runApply(const QString& inPath, const QString& exePath) {
@@ -287,11 +291,12 @@ int runApply(const QString& inPath, const QString& exePath) {
         return refuse(inPath,
                       refusalReason(*refused, readValue(set.records(), *refused), in, exePath));
     }
-    if (FileError error = UpdateExe(exePath, set.records()); !error.ok()) {
+    const FileError error = UpdateExe(exePath, set.records());
+    if (!leftWritten(error)) {
         return refuse(error);
     }
     printDifferences(before, StoredValues::whole(importedAfterUpdate(set.records())));
-    return finishWritten(exePath);
+    return finishWritten(exePath, error);
 }
 
 int runDiff(const QString& pathA, const QString& pathB) {
@@ -315,10 +320,8 @@ int runDefaults(const QString& outPath) {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
     RefreshDerived(set.records());
-    if (FileError error = SavePhysicsFile(set.records(), outPath); !error.ok()) {
-        return refuse(error);
-    }
-    return finishWritten(outPath);
+    const FileError error = SavePhysicsFile(set.records(), outPath);
+    return leftWritten(error) ? finishWritten(outPath, error) : refuse(error);
 }
 
 } // namespace vantrel::cli

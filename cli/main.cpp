@@ -65,7 +65,8 @@ const QString kOutputRules =
     QStringLiteral("OUT.qvp must end in .qvp, and so must the file it leads to when it is a\n"
                    "link; an existing file longer than %1 bytes, far too long for a physics\n"
                    "file, is never replaced. An existing OUT.qvp is replaced and keeps its\n"
-                   "permissions; a link to it stays a link.\n")
+                   "permissions; a link to it stays a link. When OUT.qvp has been written but\n"
+                   "its folder cannot be synced to the disk, the exit status is 3.\n")
         .arg(kLongestReplacedPhysicsFile);
 
 const std::array<Command, 5>& commands() {
@@ -125,7 +126,8 @@ const std::array<Command, 5>& commands() {
              "Prints one line for each stored value that changes in GP3EXE:\n"
              "  key: old -> new\n"
              "When GP3EXE has been written but these lines cannot be printed (standard\n"
-             "output full or closed), the exit status is 3.\n"),
+             "output full or closed), or its folder cannot be synced to the disk, the\n"
+             "exit status is 3.\n"),
          false,
          [](const QStringList& o, bool) { return runApply(o[0], o[1]); }},
         {QStringLiteral("diff"),
@@ -183,12 +185,15 @@ QString toolHelp() {
     return text + QStringLiteral(
                       "\nExit status: 0 on success (diff: nothing differs), 1 when diff finds\n"
                       "differences, 2 for a usage error or an input refused, 3 when a file was\n"
-                      "written but what the command prints about it could not be (standard\n"
-                      "output full or closed). A refusal prints one line on standard error naming\n"
-                      "the file and the reason, and writes nothing; so does a file name that is\n"
-                      "not valid in the system's character encoding, since it would reach the\n"
-                      "system as another name. A file is replaced only once its new content is\n"
-                      "complete, and keeps its permissions.\n");
+                      "written but something after the write failed: what the command prints\n"
+                      "about it could not be printed (standard output full or closed), or its\n"
+                      "folder could not be synced to the disk, so that after a power cut the\n"
+                      "file may be as it was; a line on standard error says which. A refusal\n"
+                      "prints one line on standard error naming the file and the reason, and\n"
+                      "writes nothing; so does a file name that is not valid in the system's\n"
+                      "character encoding, since it would reach the system as another name. A\n"
+                      "file is replaced only once its new content is complete and on the disk,\n"
+                      "and keeps its permissions.\n");
 }
 
 QString commandHelp(const Command& command) {

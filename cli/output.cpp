@@ -66,7 +66,7 @@ int usageError(const QString& message) {
 }
 
 int finishOutput(int status) {
-    if (status == kExitUnreported) {
+    if (status == kExitWrittenWithProblem) {
         return status; // the loss is reported already
     }
     if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
@@ -76,14 +76,19 @@ int finishOutput(int status) {
     return status;
 }
 
-int finishWritten(const QString& path) {
+int finishWritten(const QString& path, const FileError& afterWrite) {
+    int status = kExitOk;
     if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
         reportOnStderr(QStringLiteral("%1: was written, but its report could not be printed "
                                       "(standard output: %2)")
                            .arg(shownPath(path), reason));
-        return kExitUnreported;
+        status = kExitWrittenWithProblem;
     }
-    return kExitOk;
+    if (!afterWrite.ok()) {
+        reportOnStderr(afterWrite.message());
+        status = kExitWrittenWithProblem;
+    }
+    return status;
 }
 
 } // namespace vantrel::cli

@@ -10,9 +10,9 @@
 namespace vantrel::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDifferent = 1;  // diff found differences
-inline constexpr int kExitRefused = 2;    // a usage error or an input refused; nothing written
-inline constexpr int kExitUnreported = 3; // a file was written, but its report was lost
+inline constexpr int kExitDifferent = 1; // diff found differences
+inline constexpr int kExitRefused = 2;   // a usage error or an input refused; nothing written
+inline constexpr int kExitWrittenWithProblem = 3; // written, but something after it failed
 
 // The name the messages begin with.
 QString programName();
@@ -34,8 +34,10 @@ int usageError(const QString& message);
 int finishOutput(int status);
 
 // For a command that has written path: kExitOk once what it printed is
-// flushed, otherwise kExitUnreported with a line on standard error. The file
-// stays written, so the status must not be the refusal's "nothing written".
-int finishWritten(const QString& path);
+// flushed and nothing failed after the write (afterWrite: a failure that
+// left the new content in place); otherwise a line on standard error for
+// each problem and kExitWrittenWithProblem. The file stays written, so the
+// status must not be the refusal's "nothing written".
+int finishWritten(const QString& path, const FileError& afterWrite = {});
 
 } // namespace vantrel::cli

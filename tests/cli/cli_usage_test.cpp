@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ApplyHelpNamesTheStatusOfAnUnprintedReport",
                   {"apply", "--help"},
                   0,
-                  "the exit status is 3"},
+                  "exit status is 3"},
         UsageCase{"DiffHelp", {"diff", "--help"}, 0, "no weight rule"},
         UsageCase{"DefaultsHelp", {"defaults", "--help"}, 0, "Usage: vantrel-cli defaults OUT.qvp"},
         UsageCase{"NoCommand", {}, 2, "no command"},

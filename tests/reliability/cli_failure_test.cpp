@@ -10,6 +10,7 @@
 #include "support/synthetic_exe.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,84 @@ INSTANTIATE_TEST_SUITE_P(RealFailures, CliUnderFailure,
                                                  kPhysicsFileSize / 2,
                                                  kTooLarge}),
                          CaseName());
+
+// ---- written, but its folder not synced ----
+
+// Each writing command with the sync of the folder failing (the second
+// fsync: the first is the new file's own): the new content is in place, so
+// the status is the one for a written file with a problem, not the refusal's.
+struct FolderSyncCase {
+    const char* name;
+    std::vector<std::string> arguments; // file names are resolved in the data folder
+    const char* written;
+    std::string printed; // a line on standard output as well, when not empty
+};
+
+void PrintTo(const FolderSyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string strace() {
+    return QStandardPaths::findExecutable(QStringLiteral("strace")).toStdString();
+}
+
+const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
+
+// strace runs and may trace here (ptrace can be denied to the tests).
+bool straceCanInject() {
+    if (strace().empty()) {
+        return false;
+    }
+    const ProgramRun probe = runProgram(
+        {}, strace(), {"-f", "-qq", "-o", "/dev/null", "-e", kInjectFolderSyncFault, "/bin/true"});
+    return probe.problem.empty() && probe.exitCode == 0;
+}
+
+class CliFolderSyncFails : public testing::TestWithParam<FolderSyncCase> {};
+
+TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
+    const FolderSyncCase& c = GetParam();
+    if (!straceCanInject()) {
+        GTEST_SKIP() << "strace cannot inject faults here (not installed, or ptrace denied)";
+    }
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
+    ASSERT_TRUE(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
+    ParameterSet tuned = factorySet();
+    tuned.chassis.m_mass = 611.25;
+    ASSERT_TRUE(
+        writeAll(dir.filePath(QStringLiteral("in.qvp")), encodePhysicsFile(tuned.records())));
+    const QString written = dir.filePath(QString::fromLatin1(c.written));
+    const QByteArray before = readAll(written);
+
+    std::vector<std::string> arguments{
+        "-f", "-qq", "-o", "/dev/null", "-e", kInjectFolderSyncFault, VANTREL_CLI_PATH};
+    for (const std::string& argument : c.arguments) {
+        const bool isFile = argument.find('.') != std::string::npos;
+        arguments.push_back(isFile ? dir.filePath(QString::fromStdString(argument)).toStdString()
+                                   : argument);
+    }
+    const ProgramRun run = runProgram({}, strace(), arguments);
+    ASSERT_EQ(run.problem, "");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("vantrel-cli: " + written.toStdString() +
+                              ": the new content is in place, but writing its folder to the disk "
+                              "failed (" +
+                              std::strerror(EIO) + ")"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
+    EXPECT_NE(readAll(written), before);
+    EXPECT_FALSE(readAll(written).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, CliFolderSyncFails,
+    testing::Values(
+        FolderSyncCase{"Apply", {"apply", "in.qvp", "gp3.exe"}, "gp3.exe", "mass: 605 -> 611.25\n"},
+        FolderSyncCase{"Export", {"export", "gp3.exe", "out.qvp"}, "out.qvp", ""},
+        FolderSyncCase{"Defaults", {"defaults", "in.qvp"}, "in.qvp", ""}),
+    CaseName());
 
 // ---- a report into a closed pipe ----
 
