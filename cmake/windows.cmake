@@ -78,12 +78,16 @@ function(vantrel_windows_programs)
         list(APPEND programs vantrel-cli)
     endif()
 
-    # cmake --install makes the folder that is handed out.
+    # cmake --install makes the folder that is handed out. Qt's DLLs are
+    # installed from their targets; the runtime dependency set adds the DLLs
+    # these load in turn.
     install(TARGETS ${programs} RUNTIME_DEPENDENCY_SET vantrel_runtime RUNTIME DESTINATION .)
+    set(qt_modules Qt6::Core)
     if(TARGET vantrel)
         # The plugins' targets come with the modules, found here again as
         # imported targets are seen only in the folder that found them.
-        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+        list(APPEND qt_modules Qt6::Gui Qt6::Widgets)
         # The platform plugin every Qt program on Windows needs, and the
         # native look. The icon and the About picture are PNG, which Qt
         # reads without an image-format plugin.
@@ -92,11 +96,16 @@ function(vantrel_windows_programs)
         install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
                 RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION styles)
     endif()
+    install(IMPORTED_RUNTIME_ARTIFACTS ${qt_modules}
+            RUNTIME_DEPENDENCY_SET vantrel_runtime RUNTIME DESTINATION .)
     vantrel_runtime_search(search_dirs system_regexes)
     install(RUNTIME_DEPENDENCY_SET vantrel_runtime
             DESTINATION .
             DIRECTORIES ${search_dirs}
-            PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+            # Qt's own DLLs come from their targets above: the set looks for
+            # each DLL under its name in lower case, which a case-sensitive
+            # file system does not find.
+            PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-" "^qt6"
             POST_EXCLUDE_REGEXES ${system_regexes})
     if(MSVC)
         # The Visual C++ runtime, which is not part of Windows.
@@ -105,6 +114,7 @@ function(vantrel_windows_programs)
     endif()
 
     install(FILES ${PROJECT_SOURCE_DIR}/docs/VANTRL-help.htm ${PROJECT_SOURCE_DIR}/README.md
+                  ${PROJECT_SOURCE_DIR}/LICENSE
             DESTINATION .)
     # The licences of the libraries that travel with the programs: Qt's,
     # kept with the Qt build, and on Debian those of the MinGW runtime.
