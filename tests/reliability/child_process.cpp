@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vantrel::test {
@@ -84,10 +85,11 @@ long peakMemoryKb() {
     return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
-// kind, the peak memory, the message and the problem, each ended by a NUL.
+// kind, the memory growth, the message and the problem, each ended by a NUL.
 std::string encode(const ChildOutcome& outcome) {
-    return std::to_string(static_cast<int>(outcome.kind)) + '\0' + std::to_string(peakMemoryKb()) +
-           '\0' + outcome.message + '\0' + outcome.problem + '\0';
+    return std::to_string(static_cast<int>(outcome.kind)) + '\0' +
+           std::to_string(outcome.memoryGrowthKb) + '\0' + outcome.message + '\0' +
+           outcome.problem + '\0';
 }
 
 ChildOutcome decode(const std::string& report) {
@@ -180,13 +182,22 @@ ActingUser actingUser() {
     return {uid, gid, true};
 }
 
+std::string leakCheckOffUnderTracer() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
 ChildOutcome outcomeOf(const FileError& error, std::string problem) {
     return {error.kind, error.message().toStdString(), std::move(problem)};
 }
 
 ChildOutcome runInChild(const ChildOptions& options, const std::function<ChildOutcome()>& action) {
     const ChildEnd end = forkChild(options, [&action](int fd) {
-        ::_exit(writeAllBytes(fd, encode(action())) ? 0 : kReportFailed);
+        // A forked child starts with its parent's resident memory as its peak.
+        const long peakBefore = peakMemoryKb();
+        ChildOutcome outcome = action();
+        outcome.memoryGrowthKb = peakMemoryKb() - peakBefore;
+        ::_exit(writeAllBytes(fd, encode(outcome)) ? 0 : kReportFailed);
     });
     if (!end.problem.empty()) {
         return {FileErrorKind::None, {}, end.problem};

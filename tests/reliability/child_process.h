@@ -47,8 +47,8 @@ struct ChildOptions {
 struct ChildOutcome {
     FileErrorKind kind = FileErrorKind::None;
     std::string message;
-    std::string problem;   // empty when the child saw nothing wrong
-    long peakMemoryKb = 0; // the child's peak resident memory, when it reports
+    std::string problem;     // empty when the child saw nothing wrong
+    long memoryGrowthKb = 0; // how far the operation raised the child's peak resident memory
 };
 
 // The report that the child process sends back, or a description of how the
@@ -66,5 +66,10 @@ ProgramRun runProgram(const ChildOptions& options, const std::string& program,
                       const std::vector<std::string>& arguments);
 
 ChildOutcome outcomeOf(const FileError& error, std::string problem = {});
+
+// For strace's -E: a sanitizer build's leak check traces the process
+// itself, which a process that strace already traces cannot; the other
+// checks stay.
+std::string leakCheckOffUnderTracer();
 
 } // namespace vantrel::test

@@ -41,6 +41,12 @@
 #define VANTREL_ADDRESS_SANITIZER 1
 #endif
 #endif
+#ifdef VANTREL_ADDRESS_SANITIZER
+// The sanitizer reserves far more address space for itself than any limit.
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
 
 namespace vantrel::test {
 namespace {
@@ -499,7 +505,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kHugeSize = 3 * 1024 * kMiB;
 // Far below the file's size, far above what a small buffer needs.
 constexpr qint64 kAddressSpace = 512 * kMiB;
-constexpr long kPeakMemoryKb = 128 * 1024;
+constexpr long kMemoryGrowthKb = 64 * 1024;
 constexpr qint64 kAllocatedAtMost = 64 * kMiB;
 
 qint64 allocatedBytes(const QString& path) {
@@ -519,16 +525,16 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
         GTEST_SKIP() << "this file system makes no sparse files";
     }
     ChildOptions options;
-#ifndef VANTREL_ADDRESS_SANITIZER
-    options.memoryLimit = kAddressSpace; // the sanitizer reserves far more for itself
-#endif
+    if (kAddressSpaceCanBeLimited) {
+        options.memoryLimit = kAddressSpace;
+    }
     const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(updateExe(path)); });
     ASSERT_EQ(outcome.problem, "");
     ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
-    RecordProperty("PeakMemoryKb", std::to_string(outcome.peakMemoryKb));
-    std::printf("peak memory of the update: %ld KiB; allocated after it: %lld KiB\n",
-                outcome.peakMemoryKb, static_cast<long long>(allocatedBytes(path) / 1024));
-    EXPECT_LT(outcome.peakMemoryKb, kPeakMemoryKb);
+    RecordProperty("MemoryGrowthKb", std::to_string(outcome.memoryGrowthKb));
+    std::printf("the update raised peak memory by %ld KiB; allocated after it: %lld KiB\n",
+                outcome.memoryGrowthKb, static_cast<long long>(allocatedBytes(path) / 1024));
+    EXPECT_LT(outcome.memoryGrowthKb, kMemoryGrowthKb);
 
     EXPECT_EQ(QFileInfo(path).size(), kHugeSize);
     EXPECT_LE(allocatedBytes(path), kAllocatedAtMost) << "the holes were filled";

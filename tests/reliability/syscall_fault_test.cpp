@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,8 +69,9 @@ TEST_P(CliUnderSyscallFault, ApplyFailsAndLeavesTheExe) {
 
     const ProgramRun run =
         runProgram({}, strace(),
-                   {"-f", "-qq", "-o", log.toStdString(), "-e", std::string("inject=") + c.inject,
-                    VANTREL_CLI_PATH, "apply", in.toStdString(), exe.toStdString()});
+                   {"-f", "-qq", "-o", log.toStdString(), "-E", leakCheckOffUnderTracer(), "-e",
+                    std::string("inject=") + c.inject, VANTREL_CLI_PATH, "apply", in.toStdString(),
+                    exe.toStdString()});
     ASSERT_EQ(run.problem, "");
     ASSERT_TRUE(readAll(log).contains("(INJECTED)")) << "no call was failed:\n"
                                                      << readAll(log).toStdString();
