@@ -25,6 +25,8 @@
 #include <QTest>
 
 #include <bit>
+#include <cmath>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -106,6 +108,7 @@ private slots:
     void startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros();
     void startUpImportsTheExe();
     void startUpWithADamagedExeSaysWhy();
+    void startUpImportKeepsEveryBitOnEveryPage();
     void importedWeights_data();
     void importedWeights();
     void importReplacesEditsAndKeepsEveryBit_data();
@@ -195,6 +198,50 @@ void EditorTest::startUpWithADamagedExeSaysWhy() {
     QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
     QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
     QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
+}
+
+// A value with more digits than its page shows, on every page: the start-up
+// import keeps its every bit, and an Update without edits writes them back.
+void EditorTest::startUpImportKeepsEveryBitOnEveryPage() {
+    struct Placed {
+        qint64 offset;
+        double value;
+        const char* shown;
+    };
+    const Placed placed[] = {
+        {1241720, std::nextafter(605.0, 606.0), "605"},           // Mass
+        {1241568, std::nextafter(0.05, 1.0), "0.05"},             // Flywheel Inertia
+        {1241544, std::nextafter(16600.0, 0.0), "16600"},         // Max RPM
+        {1244368, std::nextafter(-1862.9691, 0.0), "-1862.9691"}, // front Longitudinal Grip
+    };
+    Game game;
+    SyntheticExe exe;
+    exe.putStoredValues(factorySet().records());
+    for (const Placed& p : placed) {
+        exe.putDouble(p.offset, p.value);
+    }
+    QVERIFY(exe.writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    QVERIFY(game.platform.messages.isEmpty());
+    const double members[] = {
+        editor->m_chassisPage.m_mass, editor->m_drivetrainPage.m_flywheelInertia,
+        editor->m_drivetrainPage.m_maxRpm, editor->m_tirePage.m_frontLongGrip};
+    const QString texts[] = {
+        textOf(*editor, FieldId::mass), textOf(*editor, FieldId::flywheelInertia),
+        textOf(*editor, FieldId::maxRpm), textOf(*editor, FieldId::frontLongGrip)};
+    for (std::size_t i = 0; i < std::size(placed); ++i) {
+        QCOMPARE(std::bit_cast<quint64>(members[i]), std::bit_cast<quint64>(placed[i].value));
+        QCOMPARE(texts[i], QLatin1String(placed[i].shown));
+    }
+    click(*editor, Button::kUpdateId);
+    QCOMPARE(game.platform.messageTexts().last(), QStringLiteral("Done."));
+    const QByteArray written = readAll(game.dir.exePath());
+    for (const Placed& p : placed) {
+        QCOMPARE(std::bit_cast<quint64>(doubleAt(written, p.offset)),
+                 std::bit_cast<quint64>(p.value));
+    }
+    QCOMPARE(std::bit_cast<quint64>(doubleAt(written, 1241736)),
+             std::bit_cast<quint64>(placed[0].value)); // the second copy of the mass
 }
 
 void EditorTest::importedWeights_data() {
