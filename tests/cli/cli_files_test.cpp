@@ -308,8 +308,8 @@ std::map<QString, std::pair<QByteArray, fs::perms>> snapshot(const QString& fold
 }
 
 struct Refusal {
-    QStringList arguments;
-    QString namedFile; // the file the message starts with
+    QStringList arguments; // none: the case cannot be set up on this system
+    QString namedFile;     // the file the message starts with
 };
 
 struct RefusalCase {
@@ -328,6 +328,9 @@ class RefusalTest : public CliTest, public ::testing::WithParamInterface<Refusal
 TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
     const RefusalCase& c = GetParam();
     const Refusal refusal = c.setup(*this);
+    if (refusal.arguments.isEmpty()) {
+        GTEST_SKIP() << "this system cannot set the case up";
+    }
     const auto before = snapshot(m_dir.path());
 
     const CliRun run =
@@ -361,7 +364,11 @@ std::function<Refusal(const CliTest&)> throughLinkToExe(const QStringList& befor
     return [before](const CliTest& t) {
         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
         const QString link = t.path(QStringLiteral("car.qvp"));
-        fs::create_symlink("gp3.exe", link.toStdString());
+        std::error_code noLinks;
+        fs::create_symlink("gp3.exe", link.toStdString(), noLinks);
+        if (noLinks) {
+            return Refusal{};
+        }
         QStringList arguments;
         for (const QString& argument : before) {
             arguments << (argument == QLatin1String("GP3EXE") ? exe : argument);

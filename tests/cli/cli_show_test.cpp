@@ -146,10 +146,8 @@ TEST_F(CliTest, ShowJsonWritesANegativeZeroAsTheTokenMinusZeroPointZero) {
          {writeExe(QStringLiteral("gp3.exe"), set), writePhysics(QStringLiteral("set.qvp"), set)}) {
         const CliRun run = runCli({QStringLiteral("show"), file, QStringLiteral("--json")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("\n  \"inertiaZ\": -0.0,\n")))
-            << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("\n  \"frontTrack\": 0,\n")))
-            << run.out.toStdString();
+        EXPECT_EQ(rawToken(run.out, "inertiaZ"), "-0.0") << run.out.toStdString();
+        EXPECT_EQ(rawToken(run.out, "frontTrack"), "0") << run.out.toStdString();
     }
 }
 

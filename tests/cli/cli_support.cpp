@@ -5,8 +5,6 @@
 #include "model/derived.h"
 #include "physfile/physfile.h"
 
-#include "child_process.h"
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,7 +12,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include "child_process.h"
+
 #include <sys/stat.h>
+#endif
 
 namespace vantrel::test {
 namespace {
@@ -140,6 +143,7 @@ void setPermissions(const QString& path, std::filesystem::perms perms) {
     std::filesystem::permissions(path.toStdString(), perms);
 }
 
+#ifdef Q_OS_UNIX
 CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
     // The build folder may lie where that user cannot reach.
     const ScratchDir programDir;
@@ -171,5 +175,10 @@ CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
     run.err = QString::fromStdString(child.output);
     return run;
 }
+#else
+CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
+    return runCli(arguments);
+}
+#endif
 
 } // namespace vantrel::test

@@ -4,12 +4,17 @@
 
 #include "model/fields.h"
 #include "model/parameters.h"
-#include "scratch_dir.h"
 #include "support/synthetic_exe.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include "scratch_dir.h"
+#else
+#include <QTemporaryDir>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -71,11 +76,14 @@ public:
     // reliability tests (see child_process.h), so that permission bits hold
     // even when the tests run as root. The folder's files are handed to that
     // user first, each keeping its mode. Standard output and standard error
-    // come back together, in err.
+    // come back together, in err. Without POSIX users: runCli.
     CliRun runCliAsActingUser(const QStringList& arguments) const;
 
-    // Reachable by that user.
-    ScratchDir m_dir;
+#ifdef Q_OS_UNIX
+    ScratchDir m_dir; // reachable by that user
+#else
+    QTemporaryDir m_dir;
+#endif
 };
 
 std::filesystem::perms permissionsOf(const QString& path);
