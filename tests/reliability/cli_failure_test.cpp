@@ -222,8 +222,15 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
     const QString written = dir.filePath(QString::fromLatin1(c.written));
     const QByteArray before = readAll(written);
 
-    std::vector<std::string> arguments{
-        "-f", "-qq", "-o", "/dev/null", "-e", kInjectFolderSyncFault, VANTREL_CLI_PATH};
+    std::vector<std::string> arguments{"-f",
+                                       "-qq",
+                                       "-o",
+                                       "/dev/null",
+                                       "-E",
+                                       leakCheckOffUnderTracer(),
+                                       "-e",
+                                       kInjectFolderSyncFault,
+                                       VANTREL_CLI_PATH};
     for (const std::string& argument : c.arguments) {
         const bool isFile = argument.find('.') != std::string::npos;
         arguments.push_back(isFile ? dir.filePath(QString::fromStdString(argument)).toStdString()
