@@ -29,7 +29,6 @@ private:
     void onValueChanged();
 
     QPointer<QSlider> m_slider;
-    bool m_settingByProgram = false;
 };
 
 } // namespace vantrel::ui
