@@ -79,9 +79,10 @@ FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatc
 // it writable (replaceWithPatchedCopy opens it for reading first), opens the
 // temporary file, gives it the owner and group of the file it replaces,
 // copies the file into it (replaceWithPatchedCopy), writes, gives it the
-// mode and extended attributes, syncs and closes it, renames it over the
-// file (after checking that the file is still the one it started from) and
-// syncs the folder. A new file has no owner or metadata step.
+// mode and extended attributes, syncs it, names (where it was created
+// unnamed) and closes it, renames it over the file (after checking that the
+// file is still the one it started from) and syncs the folder. A new file
+// has no owner or metadata step.
 enum class FileOp {
     Open,
     Read,

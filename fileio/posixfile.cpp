@@ -580,6 +580,7 @@ private:
         return makeFileError(FileErrorKind::NotFound, m_path, QStringLiteral("no such file"));
     }
     std::optional<Failure> giveMetadata();
+    bool nameTemporary();
     FileError rename();
 
     QString m_path;
@@ -589,7 +590,8 @@ private:
     Fd m_source;            // the existing file
     struct stat m_original; // as it was when the replacement began
     Fd m_temp;
-    QByteArray m_tempName; // until it is renamed or removed
+    QByteArray m_tempPrefix; // of the temporary names of this file and this process
+    QByteArray m_tempName;   // once it has one, until it is renamed or removed
 };
 
 FileError Replacement::locate(ReplacePolicy policy) {
@@ -601,6 +603,7 @@ FileError Replacement::locate(ReplacePolicy policy) {
     }
     const Location location = locationOf(*target);
     m_name = location.name;
+    m_tempPrefix = tempPrefix(m_name) + QByteArray::number(::getpid()) + '.';
     m_folder = Fd(openAt(AT_FDCWD, location.folder, O_RDONLY | O_DIRECTORY));
     if (!m_folder.valid()) {
         if (errno == ENOENT && policy == ReplacePolicy::ExistingOnly) {
@@ -673,32 +676,76 @@ FileError Replacement::checkWritable() {
     return {};
 }
 
+// Creates a file of the temporary pattern that did not exist; false (errno
+// set) when no name could be had.
+template <class Create>
+bool createUnderFreshName(const QByteArray& prefix, QByteArray& name, Create create) {
+    constexpr int kAttempts = 64;
+    for (int i = 0; i < kAttempts; ++i) {
+        const QByteArray candidate = prefix + randomPart();
+        if (create(candidate)) {
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// An unnamed file is named through /proc; without it, or on a file system
+// without unnamed files, the temporary file is named from the start.
+bool unnamedFilesPossible() {
+#ifdef O_TMPFILE
+    return ::access("/proc/self/fd", X_OK) == 0;
+#else
+    return false;
+#endif
+}
+
+bool unnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// Unnamed where it can be, so that a run killed while it writes leaves
+// nothing; it gets its name only once its content is on the disk.
 FileError Replacement::createTemporary() {
     removeLeftovers(m_folder.get(), m_name);
     // A new file gets the mode every new file gets; a replacement is private
     // to its writer until it has the original's owner and mode.
     const mode_t mode = m_exists ? S_IRUSR | S_IWUSR : 0666;
-    const QByteArray prefix = tempPrefix(m_name) + QByteArray::number(::getpid()) + '.';
     const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
-        constexpr int kAttempts = 64;
-        for (int i = 0; i < kAttempts; ++i) {
-            const QByteArray name = prefix + randomPart();
-            m_temp = Fd(openAt(m_folder.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
-            if (m_temp.valid()) {
-                m_tempName = name;
-                return true;
-            }
-            if (errno != EEXIST) {
-                return false;
+#ifdef O_TMPFILE
+        if (unnamedFilesPossible()) {
+            m_temp = Fd(openAt(m_folder.get(), QByteArrayLiteral("."), O_TMPFILE | O_RDWR, mode));
+            if (m_temp.valid() || !unnamedFilesUnsupported(errno)) {
+                return m_temp.valid();
             }
         }
-        return false;
+#endif
+        return createUnderFreshName(m_tempPrefix, m_tempName, [&](const QByteArray& name) {
+            m_temp = Fd(openAt(m_folder.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+            return m_temp.valid();
+        });
     });
     if (failure) {
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), *failure);
     }
     return {};
+}
+
+// Gives an unnamed temporary file its name, which the rename needs.
+bool Replacement::nameTemporary() {
+    if (!m_tempName.isEmpty()) {
+        return true;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_temp.get());
+    return createUnderFreshName(m_tempPrefix, m_tempName, [&](const QByteArray& name) {
+        return ::linkat(AT_FDCWD, self.constData(), m_folder.get(), name.constData(),
+                        AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
 // Root keeps both; any other writer may keep the group it belongs to, and
@@ -708,13 +755,12 @@ FileError Replacement::takeOwnerAndGroup() {
     struct stat owned {};
     const std::optional<Failure> failure = attempt(FileOp::Owner, m_path, [&] {
         const int fd = m_temp.get();
-        if (::fchown(fd, m_original.st_uid, m_original.st_gid) != 0 && errno != EPERM &&
-            errno != EINVAL) {
-            return false;
-        }
-        if (::fchown(fd, static_cast<uid_t>(-1), m_original.st_gid) != 0 && errno != EPERM &&
-            errno != EINVAL) {
-            return false;
+        const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+        if (::fchown(fd, m_original.st_uid, m_original.st_gid) != 0) {
+            if (!refused() ||
+                (::fchown(fd, static_cast<uid_t>(-1), m_original.st_gid) != 0 && !refused())) {
+                return false;
+            }
         }
         return ::fstat(fd, &owned) == 0;
     });
@@ -789,7 +835,7 @@ FileError Replacement::finish() {
                       *failure);
     }
     if (const std::optional<Failure> failure =
-            attempt(FileOp::Close, m_path, [this] { return m_temp.close(); })) {
+            attempt(FileOp::Close, m_path, [this] { return nameTemporary() && m_temp.close(); })) {
         return failed(FileErrorKind::WriteFailed,
                       QStringLiteral("closing the temporary file failed"), *failure);
     }

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -234,9 +236,9 @@ QStringList newEntries(const ScratchDir& dir, const QStringList& before) {
     return added;
 }
 
-// An update held in the middle of its write until it is killed, as a kill
-// at that moment leaves it: its temporary file, written in part. Until then
-// (and while it is not reaped) its writer is alive.
+// An update held just before its rename until it is killed, as a kill at
+// that moment leaves it: its temporary file, named. Until then (and while it
+// is not reaped) its writer is alive.
 class RunningUpdate {
 public:
     RunningUpdate(const ScratchDir& dir, const QString& path) {
@@ -246,7 +248,7 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
-            const StopAt hold(FileOp::Write, [fd = ready[1]] {
+            const StopAt hold(FileOp::Rename, [fd = ready[1]] {
                 if (::write(fd, "r", 1) != 1) {
                     ::_exit(1);
                 }
@@ -332,6 +334,50 @@ TEST(TemporaryFiles, OfARunKilledMeanwhileGoWithTheNextUpdate) {
     running.kill();
     ASSERT_TRUE(updateExe(path).ok());
     EXPECT_EQ(dir.entries(), QStringList{kExeName});
+}
+
+// Where /proc is missing the temporary file cannot be created unnamed: it is
+// named from the start, so a run killed while it writes leaves it, and the
+// next update removes it.
+ChildOutcome killedWriteAndUpdateWithoutProc(const ScratchDir& dir, const QString& path) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        return {FileErrorKind::None, std::string("cannot hide /proc: ") + std::strerror(errno), {}};
+    }
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        const StopAt die(FileOp::Write, [] { ::_exit(0); });
+        updateExe(path);
+        ::_exit(1);
+    }
+    ::waitpid(killed, nullptr, 0);
+    if (dir.entries().size() != 2) {
+        return {FileErrorKind::None, {}, "the killed run left no named temporary file"};
+    }
+    const FileError error = updateExe(path);
+    const bool cleaned = dir.entries() == QStringList{kExeName};
+    return outcomeOf(error, cleaned ? "" : "left: " + dir.entries().join(' ').toStdString());
+}
+
+TEST(TemporaryFiles, AreNamedFromTheStartWithoutProc) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "hiding /proc needs root";
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    ASSERT_TRUE(writeAll(path, syntheticExe()));
+    const ChildOutcome outcome =
+        runInChild({}, [&] { return killedWriteAndUpdateWithoutProc(dir, path); });
+    if (outcome.message.starts_with("cannot hide /proc")) {
+        GTEST_SKIP() << outcome.message;
+    }
+    ASSERT_EQ(outcome.problem, "");
+    EXPECT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    ParameterSet updated;
+    ASSERT_TRUE(ImportFromExe(path, updated.records()).ok());
+    EXPECT_EQ(updated.chassis.m_mass, editedSet().chassis.m_mass);
 }
 
 // --- Names of every length the system takes ---
