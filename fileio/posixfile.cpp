@@ -465,7 +465,7 @@ bool copyBuffered(int from, int to, qint64 offset, qint64 length) {
             continue;
         }
         if (n <= 0) {
-            errno = n == 0 ? ESTALE : errno; // ended early: it changed while copied
+            errno = n == 0 ? EIO : errno; // ended early; the caller looks for a change
             return false;
         }
         if (!writeAllAt(to, buffer.data(), n, offset)) {
@@ -495,7 +495,7 @@ bool copyRange(int from, int to, qint64 offset, qint64 length) {
             return copyBuffered(from, to, in, length);
         }
         if (n <= 0) {
-            errno = n == 0 ? ESTALE : errno;
+            errno = n == 0 ? EIO : errno;
             return false;
         }
         length -= n;
@@ -782,6 +782,12 @@ FileError Replacement::copySource() {
     const std::optional<Failure> failure = attempt(FileOp::Copy, m_path, [this] {
         return copySparse(m_source.get(), m_temp.get(), m_original.st_size);
     });
+    struct stat now {};
+    if (failure && ::fstat(m_source.get(), &now) == 0 && !sameFileUnchanged(now, m_original)) {
+        return makeFileError(FileErrorKind::Changed, m_path,
+                             QStringLiteral("another program changed it while it was being "
+                                            "copied; nothing was written"));
+    }
     if (failure) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("copying it failed"), *failure);
     }
@@ -941,6 +947,7 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
     const qint64 wanted = maxBytes < 0 ? content.size : std::min<qint64>(maxBytes, content.size);
     QByteArray data(wanted, '\0');
     qint64 got = 0;
+    bool endedEarly = false;
     const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
         while (got < wanted) {
             const ssize_t n =
@@ -949,7 +956,7 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
                 continue;
             }
             if (n <= 0) {
-                errno = n == 0 ? ESTALE : errno; // ended early: it changed while read
+                endedEarly = n == 0;
                 return false;
             }
             got += n;
@@ -957,9 +964,10 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
         return true;
     });
     if (readFailure) {
-        content.error =
-            makeFileError(FileErrorKind::ReadFailed, path,
-                          QStringLiteral("could not be read (%1)").arg(readFailure->reason));
+        const QString why = endedEarly ? QStringLiteral("it became shorter while it was read")
+                                       : readFailure->reason;
+        content.error = makeFileError(FileErrorKind::ReadFailed, path,
+                                      QStringLiteral("could not be read (%1)").arg(why));
         return content;
     }
     content.data = std::move(data);

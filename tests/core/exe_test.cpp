@@ -235,6 +235,14 @@ TEST_F(GameExe, UpdateRefusalsLeaveTheFileAsItWas) {
     EXPECT_EQ(test::readAll(shortPath), shortExe.bytes());
 }
 
+TEST_F(GameExe, UpdateOfAFileEndingExactlyAtTheMapKeepsItsLength) {
+    const QString path = writeExe(SyntheticExe(kExeMapEnd));
+    ASSERT_TRUE(UpdateExe(path, test::factorySet().records()).ok());
+    const QByteArray image = test::readAll(path);
+    EXPECT_EQ(image.size(), 1249676);
+    EXPECT_EQ(int32At(image, 1249672), 44369);
+}
+
 TEST_F(GameExe, UpdateKeepsThePermissionsAndLeavesNoTemporaryFile) {
     const QString path = writeExe(SyntheticExe());
     const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;

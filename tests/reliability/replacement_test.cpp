@@ -448,22 +448,24 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, LongNames,
 
 // --- A change another program makes while the replacement is written ---
 
-// Fails nothing; just before the rename it lets "another program" act.
-class ActBeforeRename : public FaultInjector {
+// Fails nothing; just before the operation it lets "another program" act.
+class ActBefore : public FaultInjector {
 public:
-    explicit ActBeforeRename(std::function<void()> act)
-        : m_act(std::move(act)) {
+    ActBefore(FileOp op, std::function<void()> act)
+        : m_op(op)
+        , m_act(std::move(act)) {
         setFaultInjector(this);
     }
-    ~ActBeforeRename() override { setFaultInjector(nullptr); }
+    ~ActBefore() override { setFaultInjector(nullptr); }
     bool shouldFail(FileOp op, const QString&) override {
-        if (op == FileOp::Rename && m_act) {
+        if (op == m_op && m_act) {
             std::exchange(m_act, {})();
         }
         return false;
     }
 
 private:
+    FileOp m_op;
     std::function<void()> m_act;
 };
 
@@ -471,6 +473,7 @@ struct ChangeCase {
     const char* name;
     bool existing; // the file is there when the write begins
     std::function<void(const QString& path)> change;
+    FileOp before = FileOp::Rename; // Copy: only the update copies
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) {
@@ -502,6 +505,10 @@ void replaceByRename(const QString& path) {
     ASSERT_EQ(::rename(nameOf(copy).constData(), nameOf(path).constData()), 0);
 }
 
+void cutToHalf(const QString& path) {
+    ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2));
+}
+
 void create(const QString& path) {
     ASSERT_TRUE(writeAll(path, "created by another program"));
 }
@@ -511,8 +518,10 @@ class ChangedMeanwhile : public testing::TestWithParam<ChangeCase> {};
 TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
     const ChangeCase& c = GetParam();
     for (const Write& w : kWrites) {
-        if (!c.existing && w.write == updateExe) {
-            continue; // an update needs a file to begin with
+        // An update needs a file to begin with; only an update copies.
+        const bool applies = w.write == updateExe ? c.existing : c.before != FileOp::Copy;
+        if (!applies) {
+            continue;
         }
         SCOPED_TRACE(w.name);
         ScratchDir dir;
@@ -524,7 +533,7 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
         QByteArray changed;
         FileError error;
         {
-            const ActBeforeRename other([&] {
+            const ActBefore other(c.before, [&] {
                 c.change(path);
                 changed = readAll(path);
             });
@@ -542,7 +551,9 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, ChangedMeanwhile,
                          testing::Values(ChangeCase{"RewrittenInPlace", true, rewriteInPlace},
                                          ChangeCase{"Appended", true, append},
                                          ChangeCase{"ReplacedByRename", true, replaceByRename},
-                                         ChangeCase{"CreatedMeanwhile", false, create}),
+                                         ChangeCase{"CreatedMeanwhile", false, create},
+                                         ChangeCase{"CutWhileCopied", true, cutToHalf,
+                                                    FileOp::Copy}),
                          CaseName());
 
 // --- A huge sparse gp3.exe ---
