@@ -255,22 +255,57 @@ INSTANTIATE_TEST_SUITE_P(
                      FileErrorKind::NotWritable, "set-user-ID"}),
     CaseName());
 
-// A gp3.exe that is a symbolic link: the update goes to the file it points
-// to, and the link stays a link.
-TEST(ReplacingAFile, ThroughASymbolicLinkWritesItsTarget) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("game.bin"));
-    const QString link = dir.filePath(kExeName);
-    ASSERT_TRUE(writeAll(target, syntheticExe()));
-    ASSERT_TRUE(QFile::link(target, link));
+// A gp3.exe that is a symbolic link: the update goes to the file at the end
+// of its links, absolute or relative to the folder of the link that names
+// them, and every link stays a link.
+TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, QString>> links; // name, what it holds, in order made
+    } cases[] = {
+        {"absolute", {{kExeName, QStringLiteral("@/game/game.bin")}}},
+        {"relative", {{kExeName, QStringLiteral("game/game.bin")}}},
+        {"chain",
+         {{QStringLiteral("game/current"), QStringLiteral("game.bin")},
+          {kExeName, QStringLiteral("game/current")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("game")));
+        const QString target = dir.filePath(QStringLiteral("game/game.bin"));
+        ASSERT_TRUE(writeAll(target, syntheticExe()));
+        for (const auto& [name, held] : c.links) {
+            const QString text = held.startsWith('@') ? dir.path() + held.mid(1) : held;
+            ASSERT_EQ(::symlink(QFile::encodeName(text).constData(),
+                                QFile::encodeName(dir.filePath(name)).constData()),
+                      0);
+        }
+        const QString link = dir.filePath(kExeName);
 
-    ASSERT_TRUE(UpdateExe(link, editedSet().records()).ok());
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
-    ParameterSet updated;
-    ASSERT_TRUE(ImportFromExe(target, updated.records()).ok());
-    EXPECT_EQ(updated.chassis.m_mass, editedSet().chassis.m_mass);
-    EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game.bin"), kExeName}));
+        ASSERT_TRUE(UpdateExe(link, editedSet().records()).ok());
+        for (const auto& [name, held] : c.links) {
+            EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
+        }
+        ParameterSet updated;
+        ASSERT_TRUE(ImportFromExe(target, updated.records()).ok());
+        EXPECT_EQ(updated.chassis.m_mass, editedSet().chassis.m_mass);
+        // Nothing left beside the target: the game folder holds it and the links made there.
+        QStringList expected{QStringLiteral("game.bin")};
+        for (const auto& [name, held] : c.links) {
+            if (name.startsWith(QStringLiteral("game/"))) {
+                expected << name.mid(5);
+            }
+        }
+        expected.sort();
+        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName}));
+        EXPECT_EQ(
+            QDir(dir.filePath(QStringLiteral("game")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            expected);
+    }
 }
 
 // gp3.exe changed between the import and the update. The update runs as the
