@@ -55,9 +55,11 @@ enum class ReplacePolicy {
 // still the file it was when the write began (another program's change is
 // never lost silently). A symbolic link stays a link: its final target is
 // replaced. An existing file keeps its mode, owner and group (as far as the
-// writer may keep them; never so that its owner loses access), extended
-// attributes and access control lists; on any failure it is byte for byte
-// what it was and no temporary file is left.
+// writer may keep them; a replacement that would take access from its owner
+// or group is refused before anything is written), extended attributes and
+// access control lists. On any failure it is byte for byte what it was and
+// no temporary file is left, except when only the final sync of the folder
+// fails: the new content is then in place and the error (NotDurable) says so.
 FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy);
 
 // Bytes to put at an offset of a file.
