@@ -5,10 +5,6 @@
 #   ROOT    the installation's root: a staging folder, or empty for /
 #   APP_ID  the application id the share/ files are named after
 
-# Whether the editor must be seen opening the installed help page at
-# start-up ("required") or the check only reports what it saw ("reported").
-installed_help_lookup=reported
-
 # Every file an installation holds, below ROOT/usr.
 expected_files() {
     cat <<EOF
@@ -260,9 +256,8 @@ check_editor_start() {
 
 check_help_lookup() {
     if [ ! -f "$work/opened" ]; then
-        echo "note: strace is missing, the help page lookup was not watched"
-        [ "$installed_help_lookup" != required ]
-        return
+        echo "strace is missing, so the help page lookup cannot be watched"
+        return 1
     fi
     help_page="$(cd "$ROOT/usr/share/vantrel" && pwd -P)/VANTRL-help.htm"
     if grep -E "open(at)?\(.*\"[^\"]*/share/vantrel/VANTRL-help\.htm\", O_RDONLY.*\) = [0-9]+$" \
@@ -270,9 +265,6 @@ check_help_lookup() {
         echo "ok: the installed editor opens the installed help page $help_page"
         return 0
     fi
-    if [ "$installed_help_lookup" = required ]; then
-        echo "the installed editor did not open the installed help page $help_page"
-        return 1
-    fi
-    echo "note: the installed editor does not look for the installed help page yet"
+    echo "the installed editor did not open the installed help page $help_page"
+    return 1
 }

@@ -15,6 +15,10 @@ inline const QString kContactAddress = QStringLiteral(VANTREL_CONTACT_ADDRESS);
 // Looked for in the current directory, the game directory.
 inline const QString kExeFileName = QStringLiteral("gp3.exe");
 inline const QString kHelpFileName = QStringLiteral("VANTRL-help.htm");
+// Where an installation keeps the help page, relative to the program's folder.
+inline const QString kInstalledHelpDir = QStringLiteral(VANTREL_INSTALLED_HELP_DIR);
+// Names the desktop entry and the theme icon of an installation.
+inline const QString kAppId = QStringLiteral(VANTREL_APP_ID);
 
 // The system command of the About box; its low four bits are not examined.
 inline constexpr unsigned kAboutCommand = 0x0010;

@@ -10,6 +10,7 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(kAppTitle);
     setApplicationVersion(kVersion);
+    setDesktopFileName(kAppId);
 }
 
 int CEditorApp::InitInstance() {

@@ -12,6 +12,8 @@
 #include "ui_editordlg.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -68,7 +70,7 @@ void CEditorDlg::OnInitDialog() {
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     appendAboutToSystemMenu();
-    setWindowIcon(applicationIcon());
+    setWindowIcon(QIcon::fromTheme(kAppId, applicationIcon()));
     connectCommands();
     m_sheet.AddPage(&m_chassisPage);
     m_sheet.AddPage(&m_drivetrainPage);
@@ -152,9 +154,16 @@ bool CEditorDlg::OnSysCommand(unsigned commandId) {
 
 // Only a regular file that can be read is a help page: opening a pipe would
 // wait for a writer that never comes, and a device or a folder is no page.
+// The game folder's own page first, then the one installed with the editor.
 void CEditorDlg::findHelpPage() {
-    if (readFile(kHelpFileName, 0).error.ok()) {
-        m_helpPath = QFileInfo(kHelpFileName).absoluteFilePath();
+    const QString installed =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                        kInstalledHelpDir + QLatin1Char('/') + kHelpFileName);
+    for (const QString& candidate : {kHelpFileName, installed}) {
+        if (readFile(candidate, 0).error.ok()) {
+            m_helpPath = QFileInfo(candidate).absoluteFilePath();
+            return;
+        }
     }
 }
 

@@ -23,7 +23,8 @@ const char* const kUsage =
     "Edits the car physics that Grand Prix 3 keeps in gp3.exe.\n"
     "\n"
     "GAME_DIR  the game directory, holding gp3.exe (default: the current\n"
-    "          directory); the help page VANTRL-help.htm is looked for there too\n"
+    "          directory); the help page VANTRL-help.htm is looked for there\n"
+    "          first, then among the files installed with the editor\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
