@@ -32,14 +32,14 @@ int requirePhysicsOutput(const QString& path, const QString& command) {
     return requireKind(path, FileKind::PhysicsFile,
                        QStringLiteral("the name does not end in %1; %2 writes physics files only, "
                                       "so that a mistyped name never overwrites a game executable")
-                           .arg(physicsFileSuffix(), command));
+                           .arg(QLatin1String(kPhysicsFileExtension), command));
 }
 
 int requireGameExe(const QString& path) {
     return requireKind(path, FileKind::GameExe,
                        QStringLiteral("the name ends in %1, so it is a physics file, not a game "
                                       "executable")
-                           .arg(physicsFileSuffix()));
+                           .arg(QLatin1String(kPhysicsFileExtension)));
 }
 
 // True when the file holds its new content: written, or written but its
@@ -266,7 +266,7 @@ int runApply(const QString& inPath, const QString& exePath) {
                                   QStringLiteral("the name does not end in %1, so it is no "
                                                  "physics file; apply takes the physics file "
                                                  "first, then the game executable")
-                                      .arg(physicsFileSuffix()));
+                                      .arg(QLatin1String(kPhysicsFileExtension)));
         refused != kExitOk) {
         return refused;
     }

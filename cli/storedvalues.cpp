@@ -14,18 +14,12 @@ std::size_t indexOf(FieldId id) {
 }
 
 FileError readPhysicsFile(const QString& path, StoredValues& out) {
-    // A load reads no more than the full layout; bytes past it are ignored.
-    const FileContent content = readFile(path, kPhysicsFileSize);
-    if (!content.error.ok()) {
-        return content.error;
-    }
-    if (FileError error = decodePhysicsFile(content.data, path, out.values.records());
-        !error.ok()) {
+    PhysicsFileLoad loaded;
+    if (FileError error = LoadPhysicsFile(out.values.records(), path, loaded); !error.ok()) {
         return error;
     }
-    out.ignoredBytes = content.size - content.data.size();
-    const std::size_t count = *physicsFieldsPresent(content.data.size());
-    for (std::size_t i = 0; i < count; ++i) {
+    out.ignoredBytes = loaded.ignoredBytes;
+    for (std::size_t i = 0; i < loaded.fieldsPresent; ++i) {
         out.present[indexOf(kPhysicsFileFields[i])] = true;
     }
     return {};
@@ -35,10 +29,6 @@ FileError readPhysicsFile(const QString& path, StoredValues& out) {
 
 FileKind fileKindOf(const QString& path) {
     return hasPhysicsFileName(path) ? FileKind::PhysicsFile : FileKind::GameExe;
-}
-
-QString physicsFileSuffix() {
-    return QString::fromLatin1(kPhysicsFileExtension);
 }
 
 StoredValues StoredValues::whole(const ParameterSet& values) {

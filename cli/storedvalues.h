@@ -18,7 +18,6 @@ enum class FileKind { GameExe, PhysicsFile };
 // A name ending in ".qvp" (any case) is a physics file; any other a game
 // executable.
 FileKind fileKindOf(const QString& path);
-QString physicsFileSuffix();
 
 struct StoredValues {
     FileKind kind = FileKind::GameExe;

@@ -2,6 +2,7 @@
 
 #include "fileio/bytes.h"
 #include "gamefile/exemap.h"
+#include "model/derived.h"
 #include "model/fields.h"
 
 namespace vantrel {
@@ -9,9 +10,8 @@ namespace {
 
 // The file keeps the weights on a scale of 25; the records in percent.
 constexpr double kWeightFileScale = 25;
-constexpr double kWeightPercent = 100;
-// Max rpm is given at this rpm; two copies are scaled to 16800 and 17000.
-constexpr double kRevReferenceRpm = 16600;
+// Max rpm is given at the engine's reference rpm; two copies are scaled to
+// 16800 and 17000.
 constexpr double kRev16800 = 16800;
 constexpr double kRev17000 = 17000;
 
@@ -23,18 +23,18 @@ Value toFileValue(const ExeMapEntry& entry, Value member) {
     case ExeConversion::None:
         return member;
     case ExeConversion::WeightScale:
-        return scaled([](double percent) { return percent / kWeightPercent * kWeightFileScale; });
+        return scaled([](double percent) { return percent / kPercent * kWeightFileScale; });
     case ExeConversion::RevScale16800:
-        return scaled([](double rpm) { return rpm * kRev16800 / kRevReferenceRpm; });
+        return scaled([](double rpm) { return rpm * kRev16800 / engine::kReferenceRpm; });
     case ExeConversion::RevScale17000:
-        return scaled([](double rpm) { return rpm * kRev17000 / kRevReferenceRpm; });
+        return scaled([](double rpm) { return rpm * kRev17000 / engine::kReferenceRpm; });
     }
     return member;
 }
 
 Value fromFileValue(const ExeMapEntry& entry, Value stored) {
     if (entry.conversion == ExeConversion::WeightScale) {
-        return std::get<double>(stored) / kWeightFileScale * kWeightPercent;
+        return std::get<double>(stored) / kWeightFileScale * kPercent;
     }
     return stored;
 }

@@ -11,6 +11,9 @@
 
 namespace vantrel {
 
+// The game executable's name, as the game directory holds it.
+inline constexpr char kExeFileName[] = "gp3.exe";
+
 // Reads the 26 stored values from an image of gp3.exe into the records, the
 // weights converted to percent; nothing derived is computed. An image shorter
 // than the map is refused (TooShort) and the records are left untouched.

@@ -80,6 +80,14 @@ bool hasPhysicsFileName(const QString& path) {
     return path.endsWith(QLatin1String(kPhysicsFileExtension), Qt::CaseInsensitive);
 }
 
+QString physicsFileSuffix() {
+    return QString::fromLatin1(kPhysicsFileExtension + 1);
+}
+
+QString physicsFileFilter() {
+    return QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+}
+
 std::optional<std::size_t> physicsFieldsPresent(qint64 length) {
     if (length >= kPhysicsFileSize) {
         return kPhysicsFileFields.size();
@@ -131,13 +139,22 @@ FileError SavePhysicsFile(ConstRecords records, const QString& path) {
 }
 
 FileError LoadPhysicsFile(Records records, const QString& path) {
+    PhysicsFileLoad loaded;
+    return LoadPhysicsFile(records, path, loaded);
+}
+
+FileError LoadPhysicsFile(Records records, const QString& path, PhysicsFileLoad& loaded) {
     const FileContent content = readFile(path, kPhysicsFileSize);
     if (!content.error.ok()) {
         return content.error;
     }
     // A file shorter than the full layout was read whole; of a longer one
     // the bytes past the layout are ignored.
-    return decodePhysicsFile(content.data, path, records);
+    if (FileError error = decodePhysicsFile(content.data, path, records); !error.ok()) {
+        return error;
+    }
+    loaded = {*physicsFieldsPresent(content.data.size()), content.size - content.data.size()};
+    return {};
 }
 
 } // namespace vantrel

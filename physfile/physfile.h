@@ -57,6 +57,12 @@ inline constexpr char kPhysicsFileExtension[] = ".qvp";
 // True when the name ends in the extension of physics files, in any case.
 bool hasPhysicsFileName(const QString& path);
 
+// The extension without its dot ("qvp"), which a file chooser appends to a
+// name typed without one.
+QString physicsFileSuffix();
+// The name filter a file chooser offers: "Physics Files (.qvp) (*.qvp)".
+QString physicsFileFilter();
+
 // The longest existing file that a save replaces. A physics file is 188
 // bytes, but a longer one still loads (the rest is ignored), so a file of a
 // few kilobytes may well be one; a game executable holds its parameters past
@@ -81,7 +87,16 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
 // is not named as one.
 FileError SavePhysicsFile(ConstRecords records, const QString& path);
 
-// Reads path with read access only; on any failure nothing changes.
+// What a load found in the file: how many of the leading fields of the file
+// order it held, and how many bytes past the full layout it ignored.
+struct PhysicsFileLoad {
+    std::size_t fieldsPresent = 0;
+    qint64 ignoredBytes = 0;
+};
+
+// Reads path with read access only; on any failure nothing changes. The
+// second form also tells what it found.
 FileError LoadPhysicsFile(Records records, const QString& path);
+FileError LoadPhysicsFile(Records records, const QString& path, PhysicsFileLoad& loaded);
 
 } // namespace vantrel

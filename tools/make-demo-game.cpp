@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-demo-game: cannot create %s\n", argv[1]);
         return 1;
     }
-    const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
+    const QString exe = dir.filePath(QString::fromLatin1(vantrel::kExeFileName));
     const vantrel::FileError error =
         vantrel::replaceFile(exe, demoExeImage(), vantrel::ReplacePolicy::CreateOrReplace);
     if (!error.ok()) {

@@ -12,8 +12,8 @@ inline const QString kAppTitle = QStringLiteral("Vantrel");
 inline const QString kVersion = QStringLiteral(VANTREL_VERSION);
 inline const QString kContactAddress = QStringLiteral(VANTREL_CONTACT_ADDRESS);
 
-// Looked for in the current directory, the game directory.
-inline const QString kExeFileName = QStringLiteral("gp3.exe");
+// Looked for in the current directory, the game directory, beside the game
+// executable.
 inline const QString kHelpFileName = QStringLiteral("VANTRL-help.htm");
 // Where an installation keeps the help page, relative to the program's folder.
 inline const QString kInstalledHelpDir = QStringLiteral(VANTREL_INSTALLED_HELP_DIR);

@@ -29,10 +29,6 @@ namespace {
 
 const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
-// "qvp", without the dot.
-const QString kPhysicsSuffix = QString::fromLatin1(kPhysicsFileExtension + 1);
-const QString kPhysicsFilter =
-    QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
 // The pixel-exact small images, and the drawing for every larger size.
@@ -171,7 +167,7 @@ void CEditorDlg::findHelpPage() {
 // even when its content was refused: replaced by a good one, it is read then,
 // and otherwise they say what is really wrong with it.
 void CEditorDlg::importAtStartUp() {
-    const QString path = QFileInfo(kExeFileName).absoluteFilePath();
+    const QString path = QFileInfo(QString::fromLatin1(kExeFileName)).absoluteFilePath();
     const FileError error = ImportFromExe(path, records());
     if (error.kind != FileErrorKind::NotFound) {
         m_exePath = path;
@@ -202,8 +198,9 @@ void CEditorDlg::RefreshDerived(RefreshForm form) {
         m_chassisPage.UpdateData(false);
         m_chassisPage.ApplyFrontWeight();
         m_chassisPage.ApplyRearWeight();
-        m_tirePage.m_easyGrip = m_tirePage.m_frontLatGrip;
-        m_tirePage.m_easySlipAngle = m_tirePage.m_rearSlipAngle;
+        // The record functions, not the page's: the tire page is not read.
+        vantrel::SyncEasyGrip(m_tirePage);
+        vantrel::SyncEasySlipAngle(m_tirePage);
         m_chassisPage.UpdateData(false);
         m_drivetrainPage.UpdateData(false);
         m_tirePage.UpdateData(false);
@@ -263,8 +260,8 @@ void CEditorDlg::OnSave() {
     if (!readPages()) {
         return;
     }
-    const QString path =
-        platform().chooseFile(this, {FileDialogMode::Save, kPhysicsFilter, kPhysicsSuffix});
+    const QString path = platform().chooseFile(
+        this, {FileDialogMode::Save, physicsFileFilter(), physicsFileSuffix()});
     if (path.isEmpty()) {
         return;
     }
@@ -285,7 +282,8 @@ void CEditorDlg::OnSave() {
 }
 
 void CEditorDlg::OnLoad() {
-    const QString path = platform().chooseFile(this, {FileDialogMode::Open, kPhysicsFilter, {}});
+    const QString path =
+        platform().chooseFile(this, {FileDialogMode::Open, physicsFileFilter(), {}});
     if (path.isEmpty()) {
         return;
     }

@@ -84,7 +84,8 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
     const struct {
         qint64 length;
         std::size_t fieldsLoaded;
-    } cases[] = {{0, 0}, {92, 14}, {156, 22}, {188, 26}, {300, 26}};
+        qint64 bytesIgnored;
+    } cases[] = {{0, 0, 0}, {92, 14, 0}, {156, 22, 0}, {188, 26, 0}, {300, 26, 112}};
     for (const auto& c : cases) {
         QByteArray data = full.left(c.length);
         data.append(QByteArray(qMax<qint64>(0, c.length - 188), '\x7f'));
@@ -92,7 +93,10 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
         ASSERT_TRUE(test::writeAll(path, data));
         ParameterSet set = test::factorySet();
         const ParameterSet before = set;
-        ASSERT_TRUE(LoadPhysicsFile(set.records(), path).ok()) << c.length;
+        PhysicsFileLoad loaded{99, 99};
+        ASSERT_TRUE(LoadPhysicsFile(set.records(), path, loaded).ok()) << c.length;
+        EXPECT_EQ(loaded.fieldsPresent, c.fieldsLoaded) << c.length;
+        EXPECT_EQ(loaded.ignoredBytes, c.bytesIgnored) << c.length;
         for (std::size_t i = 0; i < kPhysicsFileFields.size(); ++i) {
             const FieldInfo& field = fieldInfo(kPhysicsFileFields[i]);
             const ParameterSet& expected = i < c.fieldsLoaded ? numberedSet() : before;
