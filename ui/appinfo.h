@@ -1,6 +1,8 @@
 // Texts and settings of the application as a whole.
 #pragma once
 
+#include "buildinfo.h"
+
 #include <QString>
 
 namespace vantrel::ui {
