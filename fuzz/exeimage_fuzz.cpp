@@ -4,10 +4,10 @@
 // the input. An import either refuses and leaves the records alone, or takes
 // every mapped value; writing the imported set back over the same image then
 // changes no byte outside the map and no unconverted value by a single bit.
-#include "fileio/bytes.h"
 #include "fuzz/fuzz_support.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
+#include "model/bytes.h"
 #include "model/derived.h"
 #include "support/synthetic_exe.h"
 

@@ -2,10 +2,10 @@
 // start each fuzz target at the layouts and values that matter. Run it
 // after a change to a target's input encoding and commit what it writes:
 //   build-fuzz/fuzz/seed_corpus fuzz/corpus
-#include "fileio/bytes.h"
 #include "fuzz/fuzz_support.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
+#include "model/bytes.h"
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
 

@@ -1,6 +1,6 @@
 #include "gamefile/exemap.h"
 
-#include "fileio/bytes.h"
+#include "model/bytes.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "gamefile/gameexe.h"
 
-#include "fileio/bytes.h"
 #include "gamefile/exemap.h"
+#include "model/bytes.h"
 #include "model/derived.h"
 #include "model/fields.h"
 
@@ -54,18 +54,12 @@ FileError importFromImage(const QByteArray& image, const QString& path, Records 
     if (image.size() < kExeMapEnd) {
         return tooShort(path, image.size());
     }
-    ParameterSet read;
-    read.chassis = records.chassis;
-    read.drivetrain = records.drivetrain;
-    read.tires = records.tires;
+    // Nothing can fail past the length check: the values go straight in.
     for (const ExeMapEntry* entry : exeImportOrder()) {
         const FieldInfo& field = fieldInfo(entry->field);
         const Value stored = loadValue(image.constData() + entry->offset, field.type);
-        writeValue(read.records(), field, fromFileValue(*entry, stored));
+        writeValue(records, field, fromFileValue(*entry, stored));
     }
-    records.chassis = read.chassis;
-    records.drivetrain = read.drivetrain;
-    records.tires = read.tires;
     return {};
 }
 

@@ -1,6 +1,6 @@
 #include "physfile/physfile.h"
 
-#include "fileio/bytes.h"
+#include "model/bytes.h"
 
 #include <QDir>
 #include <QFileInfo>

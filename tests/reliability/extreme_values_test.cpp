@@ -4,9 +4,9 @@
 // computed without undefined behaviour, and what cannot be read back from
 // its shown text is refused, never turned into another number.
 #include "edge_values.h"
-#include "fileio/bytes.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
+#include "model/bytes.h"
 #include "model/derived.h"
 #include "model/fields.h"
 #include "model/textform.h"
