@@ -1,15 +1,14 @@
 #include "cli_support.h"
 
-#include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
+#include "support/literal_exe_map.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -63,7 +62,7 @@ ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
 }
 
 SyntheticExe exeWithInconsistentWeights() {
-    return exeHolding(factorySet()).putDouble(exeOffset(FieldId::rearWeight), 13.0);
+    return exeHolding(factorySet()).putDouble(importOffsetOf(FieldId::rearWeight), 13.0);
 }
 
 std::uint64_t bitsOf(double value) {
@@ -72,13 +71,6 @@ std::uint64_t bitsOf(double value) {
 
 SyntheticExe exeHolding(const ParameterSet& set) {
     return SyntheticExe().putStoredValues(set.records());
-}
-
-qint64 exeOffset(FieldId id) {
-    const auto entry = std::find_if(kExeMap.begin(), kExeMap.end(), [id](const ExeMapEntry& e) {
-        return e.field == id && e.importPosition != 0;
-    });
-    return entry->offset;
 }
 
 ParameterSet tunedSet() {

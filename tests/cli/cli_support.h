@@ -48,9 +48,6 @@ std::uint64_t bitsOf(double value);
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
 
-// Where the import reads a field in gp3.exe.
-qint64 exeOffset(FieldId id);
-
 // The factory set with values away from it, several with more bits than
 // their 15-digit text form shows.
 ParameterSet tunedSet();

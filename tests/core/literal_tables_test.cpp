@@ -2,12 +2,14 @@
 // here, and the operations that use them checked at those literal places.
 // Nothing expected below is read from the table under test: a typo in the
 // field table, the factory defaults, the physics file layout or the
-// executable map fails a test here.
+// executable map fails a test here. The executable map's literal rows are
+// in the test support (literal_exe_map.h), where every suite reads them.
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
 #include "model/fields.h"
 #include "physfile/physfile.h"
+#include "support/literal_exe_map.h"
 #include "support/synthetic_exe.h"
 
 #include <QTemporaryDir>
@@ -472,48 +474,9 @@ TEST(PhysicsLayoutAsListed, LoadTakesEachFieldFromItsOffsetInEachLayout) {
     }
 }
 
-struct ExeRow {
-    qint64 offset;
-    int width;
-    FieldId id;
-    ExeConversion conversion;
-    int importPosition; // 0: never read
-    int updatePosition;
-};
-
+using test::ExeRow;
+using test::kExeRows;
 using X = ExeConversion;
-// By offset.
-constexpr ExeRow kExeRows[] = {
-    {229163, 4, F::humanRacePower, X::None, 3, 4},
-    {229170, 4, F::humanQualyPower, X::None, 4, 5},
-    {1241472, 8, F::downforceDragRatio, X::None, 12, 13},
-    {1241528, 8, F::maxRpm, X::RevScale17000, 0, 19},
-    {1241536, 8, F::maxRpm, X::RevScale16800, 0, 18},
-    {1241544, 8, F::maxRpm, X::None, 18, 17},
-    {1241568, 8, F::flywheelInertia, X::None, 16, 15},
-    {1241576, 8, F::finalDrive, X::None, 17, 16},
-    {1241584, 8, F::rearWeight, X::WeightScale, 26, 27},
-    {1241592, 8, F::frontWeight, X::WeightScale, 25, 26},
-    {1241616, 8, F::brakingForce, X::None, 13, 14},
-    {1241656, 8, F::cogHeight, X::None, 15, 29},
-    {1241680, 8, F::wheelbase, X::None, 14, 28},
-    {1241688, 8, F::frontTrack, X::None, 10, 11},
-    {1241696, 8, F::rearTrack, X::None, 11, 12},
-    {1241720, 8, F::mass, X::None, 2, 2},
-    {1241736, 8, F::mass, X::None, 0, 3},
-    {1241744, 8, F::inertiaX, X::None, 6, 7},
-    {1241752, 8, F::inertiaY, X::None, 7, 8},
-    {1241760, 8, F::inertiaZ, X::None, 8, 9},
-    {1243672, 8, F::rearLatGrip, X::None, 22, 23},
-    {1243688, 8, F::rearSlipAngle, X::None, 24, 25},
-    {1243816, 8, F::rearLongGrip, X::None, 23, 24},
-    {1244224, 8, F::frontLatGrip, X::None, 19, 20},
-    {1244240, 8, F::frontSlipAngle, X::None, 21, 22},
-    {1244368, 8, F::frontLongGrip, X::None, 20, 21},
-    {1249636, 4, F::upshiftPenalty, X::None, 9, 10},
-    {1249664, 4, F::mechanicalGrip, X::None, 5, 6},
-    {1249672, 4, F::downforceCoef, X::None, 1, 1},
-};
 
 const char* conversionName(ExeConversion conversion) {
     switch (conversion) {
@@ -551,6 +514,16 @@ TEST(ExeMapAsListed, EveryEntryWithItsWidthFieldConversionAndPositions) {
         }
         EXPECT_EQ(found, 1);
     }
+}
+
+// The tests put a field's value where the import reads it: for the mass and
+// Max RPM that is not their first entry, a copy the import never reads.
+TEST(ExeMapAsListed, TheImportOffsetOfAFieldIsItsReadEntry) {
+    EXPECT_EQ(test::importOffsetOf(F::maxRpm), 1241544);
+    EXPECT_EQ(test::importOffsetOf(F::mass), 1241720);
+    EXPECT_EQ(test::importOffsetOf(F::frontWeight), 1241592);
+    EXPECT_EQ(test::importOffsetOf(F::humanRacePower), 229163);
+    EXPECT_THROW(test::importOffsetOf(F::easyGrip), std::invalid_argument);
 }
 
 TEST(ExeMapAsListed, ImportReadsAndUpdateWritesInTheListedOrder) {

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -51,13 +50,6 @@ private:
     rlimit m_saved{};
     bool m_set = false;
 };
-
-void click(ui::CEditorDlg& editor, Button id) {
-    auto* button =
-        qobject_cast<QPushButton*>(ui::findControl(&editor, id, Qt::FindDirectChildrenOnly));
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // A game directory with gp3.exe and a saved physics file, and an editor
 // started in it with one value edited, so that an update or a save would

@@ -3,6 +3,7 @@
 #include "model/defaults.h"
 #include "model/derived.h"
 #include "model/fields.h"
+#include "support/literal_exe_map.h"
 
 #include <QFile>
 
@@ -55,22 +56,37 @@ SyntheticExe& SyntheticExe::putDouble(qint64 offset, double value) {
 }
 
 SyntheticExe& SyntheticExe::putStoredValues(ConstRecords r) {
+    using F = FieldId;
     const ChassisRecord& c = r.chassis;
     const DrivetrainRecord& d = r.drivetrain;
     const TireRecord& t = r.tires;
-    putInt32(229163, d.m_humanRacePower).putInt32(229170, d.m_humanQualyPower);
-    putDouble(1241472, c.m_downforceDragRatio).putDouble(1241544, d.m_maxRpm);
-    putDouble(1241568, d.m_flywheelInertia).putDouble(1241576, d.m_finalDrive);
-    putDouble(1241584, c.m_rearWeight / 100 * 25).putDouble(1241592, c.m_frontWeight / 100 * 25);
-    putDouble(1241616, c.m_brakingForce).putDouble(1241656, c.m_cogHeight);
-    putDouble(1241680, c.m_wheelbase).putDouble(1241688, c.m_frontTrack);
-    putDouble(1241696, c.m_rearTrack).putDouble(1241720, c.m_mass);
-    putDouble(1241744, c.m_inertiaX).putDouble(1241752, c.m_inertiaY);
-    putDouble(1241760, c.m_inertiaZ).putDouble(1243672, t.m_rearLatGrip);
-    putDouble(1243688, t.m_rearSlipAngle).putDouble(1243816, t.m_rearLongGrip);
-    putDouble(1244224, t.m_frontLatGrip).putDouble(1244240, t.m_frontSlipAngle);
-    putDouble(1244368, t.m_frontLongGrip).putInt32(1249636, d.m_upshiftPenalty);
-    putInt32(1249664, c.m_mechanicalGrip).putInt32(1249672, c.m_downforceCoef);
+    const auto at = importOffsetOf;
+    putInt32(at(F::humanRacePower), d.m_humanRacePower);
+    putInt32(at(F::humanQualyPower), d.m_humanQualyPower);
+    putInt32(at(F::upshiftPenalty), d.m_upshiftPenalty);
+    putInt32(at(F::mechanicalGrip), c.m_mechanicalGrip);
+    putInt32(at(F::downforceCoef), c.m_downforceCoef);
+    putDouble(at(F::downforceDragRatio), c.m_downforceDragRatio);
+    putDouble(at(F::maxRpm), d.m_maxRpm);
+    putDouble(at(F::flywheelInertia), d.m_flywheelInertia);
+    putDouble(at(F::finalDrive), d.m_finalDrive);
+    putDouble(at(F::rearWeight), c.m_rearWeight / 100 * 25);
+    putDouble(at(F::frontWeight), c.m_frontWeight / 100 * 25);
+    putDouble(at(F::brakingForce), c.m_brakingForce);
+    putDouble(at(F::cogHeight), c.m_cogHeight);
+    putDouble(at(F::wheelbase), c.m_wheelbase);
+    putDouble(at(F::frontTrack), c.m_frontTrack);
+    putDouble(at(F::rearTrack), c.m_rearTrack);
+    putDouble(at(F::mass), c.m_mass);
+    putDouble(at(F::inertiaX), c.m_inertiaX);
+    putDouble(at(F::inertiaY), c.m_inertiaY);
+    putDouble(at(F::inertiaZ), c.m_inertiaZ);
+    putDouble(at(F::rearLatGrip), t.m_rearLatGrip);
+    putDouble(at(F::rearSlipAngle), t.m_rearSlipAngle);
+    putDouble(at(F::rearLongGrip), t.m_rearLongGrip);
+    putDouble(at(F::frontLatGrip), t.m_frontLatGrip);
+    putDouble(at(F::frontSlipAngle), t.m_frontSlipAngle);
+    putDouble(at(F::frontLongGrip), t.m_frontLongGrip);
     return *this;
 }
 

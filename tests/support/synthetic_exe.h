@@ -22,8 +22,8 @@ public:
     SyntheticExe& putInt32(qint64 offset, std::int32_t value);
     SyntheticExe& putDouble(qint64 offset, double value);
     // Every mapped value, written at the literal offsets of the game's
-    // layout (weights on the file's scale of 25); the three write-only
-    // copies are left as filler.
+    // layout (literal_exe_map.h; weights on the file's scale of 25); the
+    // three write-only copies are left as filler.
     SyntheticExe& putStoredValues(ConstRecords records);
 
     const QByteArray& bytes() const { return m_bytes; }

@@ -3,6 +3,7 @@
 // contact, the About box, Enter and Cancel.
 
 #include "support/editor_support.h"
+#include "support/literal_exe_map.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/exemap.h"
@@ -43,23 +44,6 @@ const QString kNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 
 using Button = ui::CEditorDlg::CommandId;
-
-void click(ui::CEditorDlg& editor, Button id) {
-    auto* button =
-        qobject_cast<QPushButton*>(ui::findControl(&editor, id, Qt::FindDirectChildrenOnly));
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-qint64 exeOffsetOf(FieldId field) {
-    for (const ExeMapEntry& entry : kExeMap) {
-        if (entry.field == field && entry.conversion != ExeConversion::RevScale16800 &&
-            entry.conversion != ExeConversion::RevScale17000) {
-            return entry.offset;
-        }
-    }
-    return -1;
-}
 
 QString shown(const FieldInfo& field, ConstRecords records) {
     const Value value = readValue(records, field);
@@ -271,8 +255,8 @@ void EditorTest::importedWeights() {
     Game game;
     QVERIFY(SyntheticExe()
                 .putStoredValues(factorySet().records())
-                .putDouble(exeOffsetOf(FieldId::frontWeight), front)
-                .putDouble(exeOffsetOf(FieldId::rearWeight), rear)
+                .putDouble(importOffsetOf(FieldId::frontWeight), front)
+                .putDouble(importOffsetOf(FieldId::rearWeight), rear)
                 .writeTo(game.dir.exePath()));
     auto editor = startEditor();
     QCOMPARE(textOf(*editor, FieldId::frontWeight), frontShown);

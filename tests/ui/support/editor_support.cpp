@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +100,13 @@ void whenModalShows(std::function<void(QWidget*)> handler, bool popup) {
         }
         handler(shown);
     });
+}
+
+void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id) {
+    auto* button =
+        qobject_cast<QPushButton*>(ui::findControl(&editor, id, Qt::FindDirectChildrenOnly));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void typeInto(QLineEdit* edit, const QString& text) {

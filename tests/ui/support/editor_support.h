@@ -75,6 +75,9 @@ QString textOf(ui::CEditorDlg& editor, FieldId field);
 // menu) once it is shown, from inside its event loop.
 void whenModalShows(std::function<void(QWidget*)> handler, bool popup = false);
 
+// Clicks the command button with this id, as a user does.
+void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id);
+
 // Clicks into the edit and replaces its text by typing, leaving it focused.
 void typeInto(QLineEdit* edit, const QString& text);
 // Moves the keyboard focus on with Tab, as a user leaves an edit.
