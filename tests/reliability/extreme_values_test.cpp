@@ -12,11 +12,11 @@
 #include "model/textform.h"
 #include "physfile/physfile.h"
 #include "scratch_dir.h"
+#include "support/literal_exe_map.h"
 #include "support/synthetic_exe.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,12 +71,6 @@ TEST(ExtremeValues, ExecutableKeepsEveryUnconvertedBitThroughImportAndUpdate) {
     }
 }
 
-qint64 exeOffsetOf(FieldId field) {
-    return std::find_if(kExeMap.begin(), kExeMap.end(),
-                        [field](const ExeMapEntry& e) { return e.field == field; })
-        ->offset;
-}
-
 // The weights pass through the scale of 25: a NaN stays a NaN, an infinity
 // an infinity, and a file value too large for percent becomes an infinity,
 // as the arithmetic gives.
@@ -95,7 +89,7 @@ TEST(ExtremeValues, WeightScaleFollowsTheArithmetic) {
     };
     for (const Case& c : cases) {
         const QByteArray image =
-            SyntheticExe().putDouble(exeOffsetOf(FieldId::frontWeight), c.file).bytes();
+            SyntheticExe().putDouble(importOffsetOf(FieldId::frontWeight), c.file).bytes();
         ParameterSet imported;
         ASSERT_TRUE(importFromImage(image, QStringLiteral("gp3.exe"), imported.records()).ok());
         const double percent = imported.chassis.m_frontWeight;
