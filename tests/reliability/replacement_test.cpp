@@ -256,7 +256,8 @@ public:
                     ::pause();
                 }
             });
-            updateExe(path);
+            // Held at the rename until killed: the update never returns.
+            static_cast<void>(updateExe(path));
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -348,7 +349,8 @@ ChildOutcome killedWriteAndUpdateWithoutProc(const ScratchDir& dir, const QStrin
     const pid_t killed = ::fork();
     if (killed == 0) {
         const StopAt die(FileOp::Write, [] { ::_exit(0); });
-        updateExe(path);
+        // The child ends inside the write; getting past it is the failure.
+        static_cast<void>(updateExe(path));
         ::_exit(1);
     }
     ::waitpid(killed, nullptr, 0);
