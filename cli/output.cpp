@@ -9,30 +9,17 @@
 namespace vantrel::cli {
 namespace {
 
-void writeLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-}
-
-void reportOnStderr(const QString& message) {
-    std::fflush(stdout);
-    writeLine(stderr, programName() + QStringLiteral(": ") + message);
-}
-
-int reportRefusal(const QString& message) {
-    reportOnStderr(message);
+int reportRefusal(Console& console, const QString& message) {
+    console.reportError(message);
     return kExitRefused;
 }
 
-// Empty when everything printed so far has reached standard output,
-// otherwise why it has not.
-QString lostOutputReason() {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
-        return {};
-    }
-    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                      : QStringLiteral("a write to it failed");
+QByteArray lineBytes(const QString& line) {
+    return (line + QLatin1Char('\n')).toLocal8Bit();
+}
+
+void writeBytes(std::FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
 } // namespace
@@ -41,51 +28,79 @@ QString programName() {
     return QStringLiteral("vantrel-cli");
 }
 
-void printLine(const std::string& line) {
+void Console::printLine(const std::string& line) {
     printLine(QString::fromStdString(line));
 }
 
-void printLine(const QString& line) {
-    writeLine(stdout, line);
+void Console::printLine(const QString& line) {
+    writeOutput(lineBytes(line));
+}
+
+void Console::reportError(const QString& message) {
+    flushOutput();
+    writeError(lineBytes(programName() + QStringLiteral(": ") + message));
+}
+
+// errno names the cause only when this flush fails itself; a failure met
+// by an earlier write leaves only the stream's error flag.
+QString StandardConsole::lostOutputReason() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return {};
+    }
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                      : QStringLiteral("a write to it failed");
+}
+
+void StandardConsole::writeOutput(const QByteArray& bytes) {
+    writeBytes(stdout, bytes);
+}
+
+void StandardConsole::flushOutput() {
+    std::fflush(stdout);
+}
+
+void StandardConsole::writeError(const QByteArray& bytes) {
+    writeBytes(stderr, bytes);
 }
 
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-int refuse(const QString& path, const QString& reason) {
-    return reportRefusal(QStringLiteral("%1: %2").arg(shownPath(path), reason));
+int refuse(Console& console, const QString& path, const QString& reason) {
+    return reportRefusal(console, QStringLiteral("%1: %2").arg(shownPath(path), reason));
 }
 
-int refuse(const FileError& error) {
-    return reportRefusal(error.message());
+int refuse(Console& console, const FileError& error) {
+    return reportRefusal(console, error.message());
 }
 
-int usageError(const QString& message) {
-    return reportRefusal(message);
+int usageError(Console& console, const QString& message) {
+    return reportRefusal(console, message);
 }
 
-int finishOutput(int status) {
+int finishOutput(Console& console, int status) {
     if (status == kExitWrittenWithProblem) {
         return status; // the loss is reported already
     }
-    if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
+    if (const QString reason = console.lostOutputReason(); !reason.isEmpty()) {
         return reportRefusal(
-            QStringLiteral("standard output could not be written (%1)").arg(reason));
+            console, QStringLiteral("standard output could not be written (%1)").arg(reason));
     }
     return status;
 }
 
-int finishWritten(const QString& path, const FileError& afterWrite) {
+int finishWritten(Console& console, const QString& path, const FileError& afterWrite) {
     int status = kExitOk;
-    if (const QString reason = lostOutputReason(); !reason.isEmpty()) {
-        reportOnStderr(QStringLiteral("%1: was written, but its report could not be printed "
-                                      "(standard output: %2)")
-                           .arg(shownPath(path), reason));
+    if (const QString reason = console.lostOutputReason(); !reason.isEmpty()) {
+        console.reportError(QStringLiteral("%1: was written, but its report could not be printed "
+                                           "(standard output: %2)")
+                                .arg(shownPath(path), reason));
         status = kExitWrittenWithProblem;
     }
     if (!afterWrite.ok()) {
-        reportOnStderr(afterWrite.message());
+        console.reportError(afterWrite.message());
         status = kExitWrittenWithProblem;
     }
     return status;

@@ -1,8 +1,9 @@
-// Standard output and the one-line refusals on standard error.
+// Where the commands write, and the one-line refusals on the error stream.
 #pragma once
 
 #include "fileio/fileio.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -17,27 +18,59 @@ inline constexpr int kExitWrittenWithProblem = 3; // written, but something afte
 // The name the messages begin with.
 QString programName();
 
-void printLine(const std::string& line);
-void printLine(const QString& line);
+// A command's two streams: its report on the output, refusals and problems
+// on the error stream, each line in the system's encoding. The program
+// writes to its standard streams; a test can put its own in their place.
+class Console {
+public:
+    virtual ~Console() = default;
+
+    void printLine(const std::string& line);
+    void printLine(const QString& line);
+    // "vantrel-cli: <message>" on the error stream, after everything printed
+    // so far has been handed to the output, so that the two keep their order
+    // where they reach the same file.
+    void reportError(const QString& message);
+
+    // Empty when everything printed so far has reached the output, otherwise
+    // why it has not.
+    virtual QString lostOutputReason() = 0;
+
+protected:
+    virtual void writeOutput(const QByteArray& bytes) = 0;
+    virtual void flushOutput() = 0;
+    virtual void writeError(const QByteArray& bytes) = 0;
+};
+
+// The process's standard output and standard error.
+class StandardConsole final : public Console {
+public:
+    QString lostOutputReason() override;
+
+protected:
+    void writeOutput(const QByteArray& bytes) override;
+    void flushOutput() override;
+    void writeError(const QByteArray& bytes) override;
+};
 
 // The path as the user's system writes it.
 QString shownPath(const QString& path);
 
-// "vantrel-cli: <path>: <reason>" on standard error; returns kExitRefused.
-int refuse(const QString& path, const QString& reason);
-int refuse(const FileError& error);
+// "vantrel-cli: <path>: <reason>" on the error stream; returns kExitRefused.
+int refuse(Console& console, const QString& path, const QString& reason);
+int refuse(Console& console, const FileError& error);
 // "vantrel-cli: <message>" for a usage error; returns kExitRefused.
-int usageError(const QString& message);
+int usageError(Console& console, const QString& message);
 
-// The exit status once standard output is flushed: a command whose output
-// was lost (a full disk, a closed pipe) has not succeeded.
-int finishOutput(int status);
+// The exit status once the output is flushed: a command whose output was
+// lost (a full disk, a closed pipe) has not succeeded.
+int finishOutput(Console& console, int status);
 
 // For a command that has written path: kExitOk once what it printed is
 // flushed and nothing failed after the write (afterWrite: a failure that
-// left the new content in place); otherwise a line on standard error for
+// left the new content in place); otherwise a line on the error stream for
 // each problem and kExitWrittenWithProblem. The file stays written, so the
 // status must not be the refusal's "nothing written".
-int finishWritten(const QString& path, const FileError& afterWrite = {});
+int finishWritten(Console& console, const QString& path, const FileError& afterWrite = {});
 
 } // namespace vantrel::cli

@@ -1,0 +1,27 @@
+#include "cli/command.h"
+
+namespace vantrel::cli {
+
+QString synopsis(const Command& command) {
+    QString text = programName() + QLatin1Char(' ') + command.name + QLatin1Char(' ') +
+                   command.operands.join(QLatin1Char(' '));
+    for (const QString& option : command.options) {
+        text += QStringLiteral(" [--%1]").arg(option);
+    }
+    return text;
+}
+
+QString commandHelp(const Command& command) {
+    return QStringLiteral("Usage: %1\n\n").arg(synopsis(command)) + command.details +
+           QStringLiteral("\n") + fileKindsHelp();
+}
+
+QString fileKindsHelp() {
+    return QStringLiteral(
+        "A file whose name ends in .qvp (any case) is a physics file: the editor's\n"
+        "own file of one set of the 26 values (188 bytes; older files of 92 or 156\n"
+        "bytes hold only the first 14 or 22 values). Any other file is taken for the\n"
+        "game executable, gp3.exe.\n");
+}
+
+} // namespace vantrel::cli

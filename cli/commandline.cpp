@@ -1,0 +1,132 @@
+#include "cli/commandline.h"
+
+#include "buildinfo.h"
+#include "cli/command.h"
+#include "fileio/filenames.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel::cli {
+namespace {
+
+const std::array<const Command*, 5>& commands() {
+    static const std::array<const Command*, 5> table{
+        &showCommand(), &exportCommand(), &applyCommand(), &diffCommand(), &defaultsCommand(),
+    };
+    return table;
+}
+
+QString seeHelp(const QString& about) {
+    return QStringLiteral("(see %1 --help)").arg(about);
+}
+
+int runCommand(Console& console, const Command& command, const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    for (const QString& option : command.options) {
+        parser.addOption(QCommandLineOption(option));
+    }
+    const QString about = programName() + QLatin1Char(' ') + command.name;
+    if (!parser.parse(QStringList{about} + arguments)) {
+        QString problem = parser.errorText();
+        if (problem.endsWith(QLatin1Char('.'))) {
+            problem.chop(1);
+        }
+        return usageError(console,
+                          QStringLiteral("%1: %2 %3").arg(command.name, problem, seeHelp(about)));
+    }
+    if (parser.isSet(help)) {
+        console.printLine(commandHelp(command).trimmed());
+        return kExitOk;
+    }
+    Invocation given{parser.positionalArguments(), {}};
+    if (given.operands.size() != command.operands.size()) {
+        return usageError(console, QStringLiteral("%1: expected %2, got %3 argument(s) %4")
+                                       .arg(command.name, command.operands.join(QLatin1Char(' ')))
+                                       .arg(given.operands.size())
+                                       .arg(seeHelp(about)));
+    }
+    for (const QString& option : command.options) {
+        if (parser.isSet(option)) {
+            given.options.append(option);
+        }
+    }
+    return command.run(console, given);
+}
+
+} // namespace
+
+QString toolHelp() {
+    QString text =
+        QStringLiteral(
+            "Usage: %1 COMMAND ARGUMENTS...\n"
+            "       %1 COMMAND --help\n"
+            "       %1 --help | --version\n\n"
+            "The racing game Grand Prix 3 keeps 26 car-physics constants (engine power,\n"
+            "mass, inertias, grip, weight distribution, ...) at fixed places inside its\n"
+            "program file, gp3.exe. The Vantrel editor shows them on three pages\n"
+            "(Chassis/General, Engine/Drivetrain, Tires), writes them back into\n"
+            "gp3.exe, and keeps sets of them in physics files (.qvp). vantrel-cli does\n"
+            "the same file operations without a window, and writes byte for byte the\n"
+            "files that the editor writes.\n\n")
+            .arg(programName()) +
+        fileKindsHelp() + QStringLiteral("\nCommands:\n");
+    for (const Command* command : commands()) {
+        text += QStringLiteral("  %1\n      %2\n").arg(synopsis(*command), command->summary);
+    }
+    return text + QStringLiteral(
+                      "\nExit status: 0 on success (diff: nothing differs), 1 when diff finds\n"
+                      "differences, 2 for a usage error or an input refused, 3 when a file was\n"
+                      "written but something after the write failed: what the command prints\n"
+                      "about it could not be printed (standard output full or closed), or its\n"
+                      "folder could not be synced to the disk, so that after a power cut the\n"
+                      "file may be as it was; a line on standard error says which. A refusal\n"
+                      "prints one line on standard error naming the file and the reason, and\n"
+                      "writes nothing; so does a file name that is not valid in the system's\n"
+                      "character encoding, since it would reach the system as another name. A\n"
+                      "file is replaced only once its new content is complete and on the disk,\n"
+                      "and keeps its permissions.\n");
+}
+
+int runCommandLine(Console& console, const QStringList& arguments) {
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        console.printLine(toolHelp().trimmed());
+        return kExitOk;
+    }
+    if (first == QLatin1String("--version")) {
+        console.printLine(programName() + QStringLiteral(" " VANTREL_VERSION));
+        return kExitOk;
+    }
+    if (first.isEmpty()) {
+        return usageError(console,
+                          QStringLiteral("no command given %1").arg(seeHelp(programName())));
+    }
+    const auto& table = commands();
+    const auto command = std::find_if(table.begin(), table.end(),
+                                      [&first](const Command* c) { return c->name == first; });
+    if (command == table.end()) {
+        return usageError(
+            console, QStringLiteral("unknown command '%1' %2").arg(first, seeHelp(programName())));
+    }
+    return runCommand(console, **command, arguments.mid(1));
+}
+
+int refuseInexactArguments(Console& console, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (!roundTripsExactly(raw)) {
+            return refuse(console, escapedName(raw),
+                          QStringLiteral("the name is not valid in the system's character "
+                                         "encoding and would reach the system as another name; "
+                                         "nothing was read or written"));
+        }
+    }
+    return kExitOk;
+}
+
+} // namespace vantrel::cli
