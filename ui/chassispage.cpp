@@ -22,23 +22,23 @@ void CChassisPage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CChassisPage::ApplyFrontWeight() {
-    UpdateData(true);
-    vantrel::ApplyFrontWeight(*this);
-    showRearWeightOnSlider();
-    UpdateData(false);
+    runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
+        vantrel::ApplyFrontWeight(chassis);
+        showRearWeightOnSlider();
+    });
 }
 
 void CChassisPage::ApplyRearWeight() {
-    UpdateData(true);
-    vantrel::ApplyRearWeight(*this);
-    showRearWeightOnSlider();
-    UpdateData(false);
+    runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
+        vantrel::ApplyRearWeight(chassis);
+        showRearWeightOnSlider();
+    });
 }
 
 void CChassisPage::ApplySliderWeight() {
-    UpdateData(true);
-    vantrel::ApplySliderWeight(*this, m_weightSlider.GetPos());
-    UpdateData(false);
+    runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
+        vantrel::ApplySliderWeight(chassis, m_weightSlider.GetPos());
+    });
 }
 
 void CChassisPage::showRearWeightOnSlider() {

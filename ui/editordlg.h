@@ -46,6 +46,7 @@ public:
     QString m_helpPath;
     QString m_exePath;
 
+    // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;
     CChassisPage m_chassisPage;
     CDrivetrainPage m_drivetrainPage;

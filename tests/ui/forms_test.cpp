@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 
@@ -67,6 +68,7 @@ private slots:
     void everyFieldTakesItsKindOfEntry();
     void pageTitlesAreTheTabTexts();
     void weightRowAndDrivetrainExtras();
+    void controlIdsNameOneControlEach();
     void tabOrders_data();
     void tabOrders();
 };
@@ -157,6 +159,21 @@ void FormsTest::tabOrders_data() {
                                 << QList<int>{1005, 1006, 1013, 1017, 1018, 1024, 1025, 1026};
     QTest::newRow("tires") << int(Page::Tires)
                            << QList<int>{1018, 1019, 1020, 1021, 1022, 1023, 1025, 1026};
+}
+
+// A page finds each control by its id: two controls with one id would leave
+// one of them out of the exchange.
+void FormsTest::controlIdsNameOneControlEach() {
+    for (const PageInfo& info : kPages) {
+        const auto page = makePage(info.page);
+        QSet<int> ids;
+        for (const QWidget* control : page->findChildren<QWidget*>()) {
+            if (const QVariant id = control->property("controlId"); id.isValid()) {
+                QVERIFY2(!ids.contains(id.toInt()), qPrintable(QString::number(id.toInt())));
+                ids.insert(id.toInt());
+            }
+        }
+    }
 }
 
 void FormsTest::tabOrders() {

@@ -67,7 +67,25 @@ QWidget* findControl(const QWidget* root, int controlId, Qt::FindChildOptions op
 }
 
 QWidget* CPropertyPage::GetDlgItem(int controlId) const {
-    return findControl(this, controlId);
+    if (!m_controlsMapped) {
+        mapControls();
+    }
+    return m_controls.value(controlId, nullptr);
+}
+
+void CPropertyPage::mapControls() const {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const QVariant id = child->property(kControlIdProperty);
+        if (!id.isValid()) {
+            continue;
+        }
+        const bool mapped = m_controls.contains(id.toInt());
+        Q_ASSERT_X(!mapped, "CPropertyPage", "two controls of the page have the same control id");
+        if (!mapped) {
+            m_controls.insert(id.toInt(), child);
+        }
+    }
+    m_controlsMapped = true;
 }
 
 bool CPropertyPage::isChangedByUser(const QLineEdit* edit) const {

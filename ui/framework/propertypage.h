@@ -2,7 +2,8 @@
 // controls: UpdateData(false) writes the members into the controls,
 // UpdateData(true) reads them back with validation and stops at the first
 // refused field. Controls are found by their control id, the dynamic
-// property "controlId" that the page's form gives them.
+// property "controlId" that the page's form gives them; the page maps the
+// ids to its controls once, at the first lookup, when its form has made them.
 #pragma once
 
 #include "model/fields.h"
@@ -60,7 +61,7 @@ protected:
 
     // A page operation: read the page (its result is not looked at, a
     // refusal has been shown), compute on the record, write the page back.
-    template <class Record> void runOperation(Record& record, void (*compute)(Record&)) {
+    template <class Record, class Compute> void runOperation(Record& record, Compute compute) {
         UpdateData(true);
         compute(record);
         UpdateData(false);
@@ -82,7 +83,11 @@ private:
         Value value;
     };
 
+    void mapControls() const;
+
     CPropertySheet* m_sheet = nullptr;
+    mutable QHash<int, QWidget*> m_controls;
+    mutable bool m_controlsMapped = false;
     QHash<const QLineEdit*, WrittenText> m_written;
     QHash<const QObject*, std::function<void()>> m_killFocusOperations;
 };
