@@ -23,7 +23,8 @@ enum class FileErrorKind {
     NotDurable,    // the new content is in place, but it may not survive a power cut
 };
 
-struct FileError {
+// The outcome of a file operation, which no caller may leave unread.
+struct [[nodiscard]] FileError {
     FileErrorKind kind = FileErrorKind::None;
     QString path;
     QString reason; // what happened, in a few words, for the user
