@@ -1,5 +1,6 @@
 #include "cli_support.h"
 
+#include "cli/commandline.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
@@ -11,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <sstream>
 
 #ifdef Q_OS_UNIX
 #include "child_process.h"
@@ -52,6 +54,38 @@ CliRun runCli(const QStringList& arguments, const QString& stdoutFile) {
     run.exitCode = process.exitCode();
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+StreamConsole::StreamConsole(std::ostream& out, std::ostream& err)
+    : m_out(out)
+    , m_err(err) {}
+
+QString StreamConsole::lostOutputReason() {
+    m_out.flush();
+    return m_out.fail() ? QStringLiteral("a write to it failed") : QString();
+}
+
+void StreamConsole::writeOutput(const QByteArray& bytes) {
+    m_out.write(bytes.constData(), bytes.size());
+}
+
+void StreamConsole::flushOutput() {
+    m_out.flush();
+}
+
+void StreamConsole::writeError(const QByteArray& bytes) {
+    m_err.write(bytes.constData(), bytes.size());
+}
+
+CliRun runInProcess(const QStringList& arguments, std::ostream* out) {
+    std::ostringstream kept;
+    std::ostringstream err;
+    StreamConsole console(out ? *out : kept, err);
+    CliRun run;
+    run.exitCode = cli::finishOutput(console, cli::runCommandLine(console, arguments));
+    run.out = QString::fromLocal8Bit(kept.str());
+    run.err = QString::fromLocal8Bit(err.str());
     return run;
 }
 

@@ -1,7 +1,9 @@
-// Running the real vantrel-cli, and what the editor's own code paths give
-// for the same files, for comparison byte for byte.
+// Running the real vantrel-cli, or its commands in this process, and what the
+// editor's own code paths give for the same files, for comparison byte for
+// byte.
 #pragma once
 
+#include "cli/output.h"
 #include "model/fields.h"
 #include "model/parameters.h"
 #include "support/synthetic_exe.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 namespace vantrel::test {
 
@@ -35,6 +38,28 @@ struct CliRun {
 
 // Standard output goes to stdoutFile when one is named.
 CliRun runCli(const QStringList& arguments, const QString& stdoutFile = {});
+
+// A console on two C++ streams: the commands run in this process.
+class StreamConsole final : public cli::Console {
+public:
+    StreamConsole(std::ostream& out, std::ostream& err);
+
+    // A failed output has no system error to name.
+    QString lostOutputReason() override;
+
+protected:
+    void writeOutput(const QByteArray& bytes) override;
+    void flushOutput() override;
+    void writeError(const QByteArray& bytes) override;
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+};
+
+// What runCli gives, from vantrel-cli's commands run in this process as its
+// main runs them; the output goes to out when one is given.
+CliRun runInProcess(const QStringList& arguments, std::ostream* out = nullptr);
 
 // The factory set with one change.
 ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change);

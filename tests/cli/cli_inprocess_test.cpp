@@ -1,0 +1,303 @@
+// The commands run in this process, on a console of the test's own: the
+// same answers as the program gives, and the formatting of the table, the
+// JSON and the change lines down to the last space.
+#include "cli_support.h"
+
+#include "gamefile/gameexe.h"
+#include "physfile/physfile.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <streambuf>
+
+namespace vantrel::test {
+namespace {
+
+struct SameCase {
+    const char* name;
+    // Writes the files afresh and gives the arguments; the file written, if any, second.
+    std::function<std::pair<QStringList, QString>(const CliTest&)> prepare;
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SameAnswersTest : public CliTest, public ::testing::WithParamInterface<SameCase> {};
+
+TEST_P(SameAnswersTest, AsTheProgram) {
+    const auto [arguments, written] = GetParam().prepare(*this);
+    const CliRun inProcess = runInProcess(arguments);
+    const QByteArray writtenInProcess = written.isEmpty() ? QByteArray() : readAll(written);
+
+    GetParam().prepare(*this);
+    const CliRun program = runCli(arguments);
+    EXPECT_EQ(inProcess.exitCode, program.exitCode);
+    EXPECT_EQ(inProcess.out.toStdString(), program.out.toStdString());
+    EXPECT_EQ(inProcess.err.toStdString(), program.err.toStdString());
+    if (!written.isEmpty()) {
+        EXPECT_FALSE(writtenInProcess.isEmpty());
+        EXPECT_EQ(writtenInProcess, readAll(written));
+    }
+}
+
+// A set for apply: changes that show in the text form, and one that does not.
+ParameterSet appliedSet() {
+    return factoryWith([](ParameterSet& s) {
+        s.chassis.m_mass = std::nextafter(605.0, 1000.0);
+        s.chassis.m_cogHeight = 1e-300;
+        s.drivetrain.m_humanRacePower = 812;
+        s.drivetrain.m_maxRpm = 17250.5;
+        s.tires.m_frontLatGrip = 2001.25;
+    });
+}
+
+std::pair<QStringList, QString> only(const QStringList& arguments) {
+    return {arguments, QString()};
+}
+
+// The name of a file that does not exist yet.
+QString freshPath(const CliTest& t, const QString& name) {
+    QFile::remove(t.path(name));
+    return t.path(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SameAnswersTest,
+    ::testing::Values(
+        SameCase{"ShowExe",
+                 [](const CliTest& t) {
+                     return only({"show", t.writeExe(QStringLiteral("gp3.exe"), tunedSet())});
+                 }},
+        SameCase{"ShowShortLayoutAsJson",
+                 [](const CliTest& t) {
+                     return only({"show", "--json",
+                                  t.writePhysics(QStringLiteral("a.qvp"), tunedSet(), 92)});
+                 }},
+        SameCase{"ShowLongerFile",
+                 [](const CliTest& t) {
+                     const QString file = t.path(QStringLiteral("long.qvp"));
+                     EXPECT_TRUE(writeAll(file, encodePhysicsFile(tunedSet().records()) + "tail"));
+                     return only({"show", file});
+                 }},
+        SameCase{"DiffFindsDifferences",
+                 [](const CliTest& t) {
+                     return only({"diff", t.writeExe(QStringLiteral("gp3.exe"), factorySet()),
+                                  t.writePhysics(QStringLiteral("a.qvp"), appliedSet(), 156)});
+                 }},
+        SameCase{"Apply",
+                 [](const CliTest& t) {
+                     const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                     return std::pair{
+                         QStringList{"apply", t.writePhysics(QStringLiteral("a.qvp"), appliedSet()),
+                                     exe},
+                         exe};
+                 }},
+        SameCase{"ApplyRefused",
+                 [](const CliTest& t) {
+                     const ParameterSet fast =
+                         factoryWith([](ParameterSet& s) { s.drivetrain.m_maxRpm = 25000; });
+                     return only({"apply", t.writePhysics(QStringLiteral("a.qvp"), fast),
+                                  t.writeExe(QStringLiteral("gp3.exe"), factorySet())});
+                 }},
+        SameCase{"Export",
+                 [](const CliTest& t) {
+                     const QString out = freshPath(t, QStringLiteral("out.qvp"));
+                     return std::pair{QStringList{"export",
+                                                  t.writeExe(QStringLiteral("gp3.exe"), tunedSet()),
+                                                  out},
+                                      out};
+                 }},
+        SameCase{"ExportToAnExeName",
+                 [](const CliTest& t) {
+                     return only({"export", t.writeExe(QStringLiteral("gp3.exe"), tunedSet()),
+                                  freshPath(t, QStringLiteral("out.exe"))});
+                 }},
+        SameCase{"Defaults",
+                 [](const CliTest& t) {
+                     const QString out = freshPath(t, QStringLiteral("out.qvp"));
+                     return std::pair{QStringList{"defaults", out}, out};
+                 }},
+        SameCase{"MissingFile",
+                 [](const CliTest& t) {
+                     return only({"show", freshPath(t, QStringLiteral("none.qvp"))});
+                 }},
+        SameCase{"ToolHelp", [](const CliTest&) { return only({"--help"}); }},
+        SameCase{"ShowHelp",
+                 [](const CliTest&) {
+                     return only({"show", "--help"});
+                 }},
+        SameCase{"Version", [](const CliTest&) { return only({"--version"}); }},
+        SameCase{"NoCommand", [](const CliTest&) { return only({}); }},
+        SameCase{"UnknownCommand", [](const CliTest&) { return only({"import"}); }},
+        SameCase{"UnknownOption",
+                 [](const CliTest&) {
+                     return only({"diff", "--json", "a", "b"});
+                 }},
+        SameCase{"MissingOperand",
+                 [](const CliTest&) {
+                     return only({"export", "gp3.exe"});
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ShowAlignsLabelsValuesAndUnitsPageByPage) {
+    const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);
+    const CliRun run = runInProcess({QStringLiteral("show"), file});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.toStdString(), "");
+    const QString expected =
+        file +
+        QStringLiteral(": physics file of a shorter layout, holding 22 of the 26 values\n"
+                       "\n"
+                       "Chassis/General\n"
+                       "  Downforce Coefficient                    44369        unknown\n"
+                       "  Downforce/Drag Ratio                     2.155        kg/kg\n"
+                       "  Mass                                     605          kg\n"
+                       "  Human Mechanical Grip (weight)           -524288      unknown\n"
+                       "  X-axis Rotational Inertia                600          kg m^2\n"
+                       "  Y-axis Rotational Inertia                650          kg m^2\n"
+                       "  Z-axis Rotational Inertia                100          kg m^2\n"
+                       "  Front Track                              1465         mm\n"
+                       "  Rear Track                               1410         mm\n"
+                       "  Braking Force                            5632         lb ft(?)\n"
+                       "  Weight Distribution (human only): Front  absent\n"
+                       "  Weight Distribution (human only): Rear   absent\n"
+                       "  Wheelbase                                absent       mm\n"
+                       "  CoG Height                               absent       mm\n"
+                       "\n"
+                       "Engine/Drivetrain\n"
+                       "  Human Race Power                         800          BHP @ 16600 RPM\n"
+                       "  Human Qualy Power                        800          BHP @ 16600 RPM\n"
+                       "  Upshift \"Penalty\"                        2560         unknown\n"
+                       "  Flywheel Inertia                         0.05         kg m^2\n"
+                       "  Final Drive Ratio                        5.848739496\n"
+                       "  Max RPM                                  16600        RPM\n"
+                       "\n"
+                       "Tires\n"
+                       "  Front Tires: Lateral Grip                1990         unk\n"
+                       "  Front Tires: Longitudinal Grip           -1862.9691   unk\n"
+                       "  Front Tires: Slip Angle?                 -4.22        unk\n"
+                       "  Rear Tires: Lateral Grip                 1983.6191    unk\n"
+                       "  Rear Tires: Longitudinal Grip            -1824.6849   unk\n"
+                       "  Rear Tires: Slip Angle?                  -4           unk\n"
+                       "\n"
+                       "Derived values (computed as the editor computes them)\n"
+                       "  Actual Race Power                        800          BHP @ Max. RPM\n"
+                       "  Actual Qualy Power                       800          BHP @ Max. RPM\n"
+                       "  Maximum Race Torque                      313          lb ft @ 10000 RPM\n"
+                       "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
+                       "  All-wheel Easy-Edit: Grip                1990         unk\n"
+                       "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n");
+    EXPECT_EQ(run.out.toStdString(), expected.toStdString());
+}
+
+// The base block alone: null for the values it lacks and for the derived
+// values computed from them; the non-finite values as strings.
+TEST_F(CliTest, ShowJsonWritesOneMemberALineAndTheDerivedValuesLast) {
+    const ParameterSet set = factoryWith([](ParameterSet& s) {
+        s.chassis.m_mass = -0.0;
+        s.chassis.m_inertiaX = std::numeric_limits<double>::infinity();
+        s.chassis.m_brakingForce = std::numeric_limits<double>::quiet_NaN();
+        s.chassis.m_frontTrack = 1e21;
+        s.chassis.m_rearTrack = 0.1 + 0.2;
+        s.drivetrain.m_upshiftPenalty = std::numeric_limits<std::int32_t>::min();
+    });
+    const CliRun run =
+        runInProcess({QStringLiteral("show"), writePhysics(QStringLiteral("a.qvp"), set, 92),
+                      QStringLiteral("--json")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(run.out.toStdString(), "{\n"
+                                     "  \"downforceCoef\": 44369,\n"
+                                     "  \"mass\": -0.0,\n"
+                                     "  \"humanRacePower\": 800,\n"
+                                     "  \"humanQualyPower\": 800,\n"
+                                     "  \"mechanicalGrip\": -524288,\n"
+                                     "  \"inertiaX\": \"inf\",\n"
+                                     "  \"inertiaY\": 650,\n"
+                                     "  \"inertiaZ\": 100,\n"
+                                     "  \"upshiftPenalty\": -2147483648,\n"
+                                     "  \"frontTrack\": 1e+21,\n"
+                                     "  \"rearTrack\": 0.30000000000000004,\n"
+                                     "  \"downforceDragRatio\": 2.155,\n"
+                                     "  \"brakingForce\": \"nan\",\n"
+                                     "  \"flywheelInertia\": 0.05,\n"
+                                     "  \"finalDrive\": null,\n"
+                                     "  \"maxRpm\": null,\n"
+                                     "  \"frontLatGrip\": null,\n"
+                                     "  \"frontLongGrip\": null,\n"
+                                     "  \"frontSlipAngle\": null,\n"
+                                     "  \"rearLatGrip\": null,\n"
+                                     "  \"rearLongGrip\": null,\n"
+                                     "  \"rearSlipAngle\": null,\n"
+                                     "  \"frontWeight\": null,\n"
+                                     "  \"rearWeight\": null,\n"
+                                     "  \"wheelbase\": null,\n"
+                                     "  \"cogHeight\": null,\n"
+                                     "  \"derived\": {\n"
+                                     "    \"actualRacePower\": null,\n"
+                                     "    \"actualQualyPower\": null,\n"
+                                     "    \"maxRaceTorque\": 313,\n"
+                                     "    \"maxQualyTorque\": 313,\n"
+                                     "    \"easyGrip\": null,\n"
+                                     "    \"easySlipAngle\": null\n"
+                                     "  }\n"
+                                     "}\n");
+}
+
+TEST_F(CliTest, ApplyPrintsOneChangeLineForEachValueItChanges) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const CliRun run = runInProcess(
+        {QStringLiteral("apply"), writePhysics(QStringLiteral("a.qvp"), appliedSet()), exe});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(run.outLines(),
+              QStringList({"mass: 605 -> 605 (exactly 605 -> 605.0000000000001)",
+                           "cogHeight: 255 -> 1e-300", "humanRacePower: 800 -> 812",
+                           "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25"}));
+}
+
+// An output that takes nothing, as a full disk.
+class RefusingBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(CliTest, LostOutputIsNoSuccessAndAWrittenFileIsStillReported) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QString in = writePhysics(QStringLiteral("a.qvp"), appliedSet());
+    const QString out = path(QStringLiteral("out.qvp"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {{"show", in},
+         2,
+         "vantrel-cli: standard output could not be written (a write to it failed)\n"},
+        {{"apply", in, exe},
+         3,
+         "vantrel-cli: " + exe +
+             ": was written, but its report could not be printed (standard output: a write to "
+             "it failed)\n"},
+        {{"defaults", out}, 0, ""}, // prints nothing, so loses nothing
+    };
+    for (const auto& c : cases) {
+        RefusingBuffer refusing;
+        std::ostream full(&refusing);
+        const CliRun run = runInProcess(c.arguments, &full);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+    }
+    ParameterSet applied;
+    ASSERT_TRUE(ImportFromExe(exe, applied.records()).ok());
+    EXPECT_EQ(applied.drivetrain.m_humanRacePower, 812);
+    EXPECT_EQ(readAll(out), encodePhysicsFile(factorySet().records()));
+}
+
+} // namespace
+} // namespace vantrel::test
