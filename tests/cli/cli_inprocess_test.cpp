@@ -6,6 +6,7 @@
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -35,9 +36,14 @@ TEST_P(SameAnswersTest, AsTheProgram) {
 
     GetParam().prepare(*this);
     const CliRun program = runCli(arguments);
+    // A C runtime that writes its standard streams in text mode (Windows)
+    // ends each line with CR LF on its way out; the program wrote LF.
+    const auto asWritten = [](QString text) {
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
+    };
     EXPECT_EQ(inProcess.exitCode, program.exitCode);
-    EXPECT_EQ(inProcess.out.toStdString(), program.out.toStdString());
-    EXPECT_EQ(inProcess.err.toStdString(), program.err.toStdString());
+    EXPECT_EQ(inProcess.out.toStdString(), asWritten(program.out));
+    EXPECT_EQ(inProcess.err.toStdString(), asWritten(program.err));
     if (!written.isEmpty()) {
         EXPECT_FALSE(writtenInProcess.isEmpty());
         EXPECT_EQ(writtenInProcess, readAll(written));
@@ -149,7 +155,7 @@ TEST_F(CliTest, ShowAlignsLabelsValuesAndUnitsPageByPage) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.toStdString(), "");
     const QString expected =
-        file +
+        QDir::toNativeSeparators(file) +
         QStringLiteral(": physics file of a shorter layout, holding 22 of the 26 values\n"
                        "\n"
                        "Chassis/General\n"
@@ -281,7 +287,7 @@ TEST_F(CliTest, LostOutputIsNoSuccessAndAWrittenFileIsStillReported) {
          "vantrel-cli: standard output could not be written (a write to it failed)\n"},
         {{"apply", in, exe},
          3,
-         "vantrel-cli: " + exe +
+         "vantrel-cli: " + QDir::toNativeSeparators(exe) +
              ": was written, but its report could not be printed (standard output: a write to "
              "it failed)\n"},
         {{"defaults", out}, 0, ""}, // prints nothing, so loses nothing
