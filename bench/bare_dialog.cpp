@@ -1,8 +1,10 @@
 // The yardstick of the editor's start-up: a bare Qt Widgets dialog with the
 // editor's inventory of widgets (four tab pages, 32 edits, 9 buttons, 96
 // labels, a slider, three group boxes) and nothing of the application: no
-// forms, resources, icon, files or field table. It is run and observed from
-// outside exactly as the editor is.
+// forms, resources, icon, files or field table. Its texts are about as long
+// as the editor's, so that the window, and what is drawn, is about the size
+// of the editor's. It is run and observed from outside exactly as the editor
+// is.
 
 #include <QApplication>
 #include <QDialog>
@@ -46,7 +48,7 @@ QGridLayout* rowsOf(int edits, int labels) {
     for (int label = 0; label < labels; ++label) {
         const int row = label % rows;
         const int column = label / rows * 2;
-        grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(label)), row, column);
+        grid->addWidget(new QLabel(QStringLiteral("Field text %1").arg(label)), row, column);
     }
     for (int edit = 0; edit < edits; ++edit) {
         grid->addWidget(new QLineEdit(QStringLiteral("%1").arg(edit * 1.25)), edit, 1);
