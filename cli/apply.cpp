@@ -4,7 +4,6 @@
 #include "cli/commandparts.h"
 #include "cli/storedvalues.h"
 #include "cli/valuetext.h"
-#include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
@@ -58,15 +57,9 @@ QString refusalReason(const FieldInfo& field, const Value& value, const StoredVa
 }
 
 // The stored values as an import of the updated executable will read them.
-// An import reads only the mapped bytes, which the update writes, so a blank
-// image gives the same values as the real file.
 ParameterSet importedAfterUpdate(ConstRecords written) {
-    QByteArray image(kExeMapEnd, '\0');
-    patchImage(image, written);
     ParameterSet imported;
-    // It cannot fail: the image reaches the end of the map, the one thing an
-    // import of an image checks.
-    static_cast<void>(importFromImage(image, QString(), imported.records()));
+    importAfterUpdate(written, imported.records());
     return imported;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#include <limits>
+#include <utility>
+
 namespace vantrel {
 namespace {
 
@@ -21,6 +24,16 @@ QString FileError::message() const {
 
 FileError makeFileError(FileErrorKind kind, const QString& path, const QString& reason) {
     return FileError{kind, path, reason};
+}
+
+FileContent readFile(const QString& path, qint64 maxBytes) {
+    const qint64 length = maxBytes < 0 ? std::numeric_limits<qint64>::max() : maxBytes;
+    FileSpansContent read = readFileSpans(path, {{0, length}});
+    FileContent content{{}, read.size, read.error};
+    if (!read.data.empty()) {
+        content.data = std::move(read.data.front());
+    }
+    return content;
 }
 
 void setFaultInjector(FaultInjector* injector) {

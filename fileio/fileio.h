@@ -46,6 +46,23 @@ struct FileContent {
 // (all of it when maxBytes is negative).
 FileContent readFile(const QString& path, qint64 maxBytes = -1);
 
+// Part of a file: length bytes from offset.
+struct FileSpan {
+    qint64 offset;
+    qint64 length;
+};
+
+struct FileSpansContent {
+    std::vector<QByteArray> data; // by span, each cut at the end of the file
+    qint64 size = 0;              // the length of the whole file
+    FileError error;
+};
+
+// Reads only the spans, as readFile reads (one open, one read operation),
+// so that a few values need not cost the whole file; a span beyond the end
+// of the file reads as what of it the file holds.
+FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans);
+
 enum class ReplacePolicy {
     ExistingOnly,    // the file must exist and be writable
     CreateOrReplace, // a new file, or an existing writable one
@@ -78,7 +95,7 @@ FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatc
                                  const std::function<FileError(qint64 size)>& acceptSize);
 
 // The primitive operations of the functions above, in the order they occur.
-// readFile opens, then reads. A replacement opens the existing file to prove
+// readFile and readFileSpans open, then read. A replacement opens the existing file to prove
 // it writable (replaceWithPatchedCopy opens it for reading first), opens the
 // temporary file, gives it the owner and group of the file it replaces,
 // copies the file into it (replaceWithPatchedCopy), writes, gives it the

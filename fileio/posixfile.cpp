@@ -923,8 +923,8 @@ FileError firstFailure(std::initializer_list<std::function<FileError()>> steps) 
 
 } // namespace
 
-FileContent readFile(const QString& path, qint64 maxBytes) {
-    FileContent content;
+FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans) {
+    FileSpansContent content;
     Fd file(openAt(AT_FDCWD, QFile::encodeName(path), O_RDONLY | O_NONBLOCK));
     const int openError = errno;
     if (!file.valid() && openError == ENOENT) {
@@ -944,22 +944,27 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
         return content;
     }
     content.size = info.st_size;
-    const qint64 wanted = maxBytes < 0 ? content.size : std::min<qint64>(maxBytes, content.size);
-    QByteArray data(wanted, '\0');
-    qint64 got = 0;
+    std::vector<QByteArray> data;
+    for (const FileSpan& span : spans) {
+        const qint64 start = std::min(span.offset, content.size);
+        data.emplace_back(std::min(span.length, content.size - start), '\0');
+    }
     bool endedEarly = false;
     const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
-        while (got < wanted) {
-            const ssize_t n =
-                ::pread(file.get(), data.data() + got, static_cast<std::size_t>(wanted - got), got);
-            if (n < 0 && errno == EINTR) {
-                continue;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            for (qint64 got = 0; got < data[i].size();) {
+                const ssize_t n =
+                    ::pread(file.get(), data[i].data() + got,
+                            static_cast<std::size_t>(data[i].size() - got), spans[i].offset + got);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    endedEarly = n == 0;
+                    return false;
+                }
+                got += n;
             }
-            if (n <= 0) {
-                endedEarly = n == 0;
-                return false;
-            }
-            got += n;
         }
         return true;
     });

@@ -37,8 +37,8 @@ FileError checkWritable(const QString& path) {
 
 } // namespace
 
-FileContent readFile(const QString& path, qint64 maxBytes) {
-    FileContent content;
+FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans) {
+    FileSpansContent content;
     const QFileInfo info(path);
     if (!info.exists()) {
         content.error =
@@ -56,12 +56,19 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
         return content;
     }
     content.size = file.size();
-    const qint64 wanted = maxBytes < 0 ? content.size : qMin(maxBytes, content.size);
     const bool readFault = fault::injected(FileOp::Read, path);
-    if (!readFault) {
-        content.data = file.read(wanted);
+    bool complete = !readFault;
+    for (const FileSpan& span : spans) {
+        const qint64 start = qMin(span.offset, content.size);
+        const qint64 wanted = qMin(span.length, content.size - start);
+        if (!complete || !file.seek(start)) {
+            complete = false;
+            break;
+        }
+        content.data.push_back(file.read(wanted));
+        complete = content.data.back().size() == wanted && file.error() == QFileDevice::NoError;
     }
-    if (readFault || content.data.size() != wanted || file.error() != QFileDevice::NoError) {
+    if (!complete) {
         const QString why = readFault ? fault::injectedReason() : file.errorString();
         content.error = makeFileError(FileErrorKind::ReadFailed, path,
                                       QStringLiteral("could not be read (%1)").arg(why));

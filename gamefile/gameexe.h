@@ -27,9 +27,15 @@ std::vector<FilePatch> exePatches(ConstRecords records);
 // stays as it was. The image must reach the end of the map.
 void patchImage(QByteArray& image, ConstRecords records);
 
-// ImportFromExe's file side: reads path with read access only. On any failure
-// the records are unchanged and the error says why.
+// ImportFromExe's file side: reads path with read access only, and of it only
+// the parts that hold the values. On any failure the records are unchanged
+// and the error says why.
 FileError ImportFromExe(const QString& path, Records records);
+
+// The stored values as ImportFromExe reads them from a file into which
+// UpdateExe has just written these records: the mapped bytes are all the
+// update's, so no file is needed.
+void importAfterUpdate(ConstRecords written, Records imported);
 
 // UpdateExe's file side: the existing file at path gets the 29 values and
 // nothing else changes; it is replaced by a patched copy of itself (memory
