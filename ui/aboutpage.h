@@ -3,6 +3,8 @@
 
 #include "ui/framework/propertypage.h"
 
+class QLabel;
+
 namespace vantrel::ui {
 
 inline constexpr int kContactButtonId = 1000;
@@ -18,6 +20,10 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange*) override {}
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* m_picture;
 };
 
 } // namespace vantrel::ui

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 
 #ifdef Q_OS_WIN
@@ -31,14 +33,51 @@ const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
-// The pixel-exact small images, and the drawing for every larger size.
-QIcon applicationIcon() {
-    QIcon icon;
-    for (const char* size : {"16", "32", "48"}) {
-        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
+// The pixel-exact small images, and the drawing for every larger size. The
+// drawing is read only when such a size is asked for (a screen of high
+// resolution): reading it loads the SVG module, which the sizes a window
+// uses at start-up do not need.
+class ApplicationIconEngine : public QIconEngine {
+public:
+    ApplicationIconEngine() {
+        for (const char* size : {"16", "32", "48"}) {
+            m_images.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
+        }
     }
-    icon.addFile(QStringLiteral(":/icons/vantrel.svg"));
-    return icon;
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        iconFor(rect.size()).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return iconFor(size).pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return iconFor(size).actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return m_images.availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
+
+private:
+    const QIcon& iconFor(const QSize& size) {
+        const QSize largest = m_images.availableSizes().constLast();
+        if (size.width() <= largest.width() && size.height() <= largest.height()) {
+            return m_images;
+        }
+        if (m_drawing.isNull()) {
+            m_drawing = QIcon(QStringLiteral(":/icons/vantrel.svg"));
+        }
+        return m_drawing;
+    }
+
+    QIcon m_images;
+    QIcon m_drawing;
+};
+
+QIcon applicationIcon() {
+    return QIcon(new ApplicationIconEngine);
 }
 
 QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QString& caption,
@@ -66,7 +105,7 @@ void CEditorDlg::OnInitDialog() {
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     appendAboutToSystemMenu();
-    setWindowIcon(QIcon::fromTheme(kAppId, applicationIcon()));
+    setWindowIcon(applicationIcon());
     connectCommands();
     m_sheet.AddPage(&m_chassisPage);
     m_sheet.AddPage(&m_drivetrainPage);
@@ -126,6 +165,19 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
 }
 #endif
+
+// The desktop's icon theme may have its own icon for the editor, which then
+// wins; but reading the theme's index takes a fifth of the start-up, so it
+// is read once the first frame is on the screen.
+void CEditorDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!m_themeIconAsked) {
+        m_themeIconAsked = true;
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(QIcon::fromTheme(kAppId, windowIcon())); },
+            Qt::QueuedConnection);
+    }
+}
 
 // No button is the default one: Enter presses only a button that has the
 // focus itself, and never closes the window.

@@ -72,6 +72,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #else
@@ -92,6 +93,7 @@ private:
     ConstRecords constRecords() const;
 
     std::unique_ptr<::Ui::EditorDlg> m_form;
+    bool m_themeIconAsked = false;
 };
 
 } // namespace vantrel::ui

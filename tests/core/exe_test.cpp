@@ -222,6 +222,46 @@ TEST_F(GameExe, ImportThenUpdateChangesNoByteOutsideTheMap) {
     EXPECT_EQ(int32At(after, 1249664), values.chassis.m_mechanicalGrip);
 }
 
+// What apply reports as written must be what the next import of the file
+// reads, weights through the scale of 25 included.
+TEST_F(GameExe, ImportAfterUpdateIsTheImportOfTheUpdatedFile) {
+    ParameterSet odd = test::factorySet();
+    odd.drivetrain.m_maxRpm = 17321.5;
+    odd.chassis.m_frontWeight = 33.3;
+    odd.chassis.m_rearWeight = 150;
+    for (const ParameterSet& written : {distinctSet(), odd}) {
+        const QString path = writeExe(SyntheticExe(kExeMapEnd + 10, 3));
+        ASSERT_TRUE(UpdateExe(path, written.records()).ok());
+        ParameterSet fromFile;
+        ASSERT_TRUE(ImportFromExe(path, fromFile.records()).ok());
+        ParameterSet computed;
+        importAfterUpdate(written.records(), computed.records());
+        EXPECT_EQ(test::firstDifference(computed.records(), fromFile.records()), "");
+    }
+}
+
+TEST_F(GameExe, SpansReadWhatOfThemTheFileHolds) {
+    QByteArray bytes(100, '\0');
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i + 1);
+    }
+    const QString path = pathOf("spans.bin");
+    ASSERT_TRUE(test::writeAll(path, bytes));
+    const FileSpansContent read =
+        readFileSpans(path, {{10, 5}, {0, 1}, {95, 10}, {100, 4}, {200, 3}, {50, 0}});
+    ASSERT_TRUE(read.error.ok()) << read.error.message().toStdString();
+    EXPECT_EQ(read.size, 100);
+    const std::vector<QByteArray> expected{QByteArray("\x0b\x0c\x0d\x0e\x0f"),
+                                           QByteArray("\x01"),
+                                           QByteArray("\x60\x61\x62\x63\x64"),
+                                           QByteArray(),
+                                           QByteArray(),
+                                           QByteArray()};
+    EXPECT_EQ(read.data, expected);
+    EXPECT_EQ(readFileSpans(pathOf("none.bin"), {{0, 1}}).error.kind, FileErrorKind::NotFound);
+    EXPECT_EQ(readFileSpans(m_dir.path(), {{0, 1}}).error.kind, FileErrorKind::CannotOpen);
+}
+
 TEST_F(GameExe, UpdateRefusalsLeaveTheFileAsItWas) {
     const ParameterSet set = test::factorySet();
     EXPECT_EQ(UpdateExe(pathOf("gone.exe"), set.records()).kind, FileErrorKind::NotFound);

@@ -16,13 +16,17 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
@@ -137,6 +141,9 @@ private slots:
     void cancelClosesTheWindow_data();
     void cancelClosesTheWindow();
     void windowHasAFixedSizeAndTheIcon();
+    void iconIsDrawnAtSizesBeyondTheImages();
+    void themeIconWinsOnceTheWindowIsShown();
+    void aboutPictureTakesItsPlaceWhenShown();
 };
 
 void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
@@ -1055,6 +1062,71 @@ void EditorTest::windowHasAFixedSizeAndTheIcon() {
     for (int side : {16, 32, 48}) {
         QVERIFY(sizes.contains(QSize(side, side)));
     }
+}
+
+// The three images are shown pixel for pixel; a larger size is drawn at
+// that size, not stretched from the largest image.
+void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
+    Game game;
+    auto editor = startEditor();
+    const QIcon icon = editor->windowIcon();
+    for (int side : {16, 32, 48}) {
+        const QImage expected = QImage(QStringLiteral(":/icons/vantrel-%1.png").arg(side))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(icon.pixmap(QSize(side, side), 1.0)
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 expected);
+    }
+    const QImage large = icon.pixmap(QSize(128, 128), 1.0).toImage();
+    QCOMPARE(large.size(), QSize(128, 128));
+    const QImage drawn =
+        QIcon(QStringLiteral(":/icons/vantrel.svg")).pixmap(QSize(128, 128), 1.0).toImage();
+    QCOMPARE(large.convertToFormat(drawn.format()), drawn);
+}
+
+// An icon theme that has the editor's icon: it replaces the built-in icon,
+// though only after the window is on the screen.
+void EditorTest::themeIconWinsOnceTheWindowIsShown() {
+    QTemporaryDir themes;
+    QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("test/48x48/apps")));
+    QVERIFY(writeAll(themes.filePath(QStringLiteral("test/index.theme")),
+                     "[Icon Theme]\nName=test\nDirectories=48x48/apps\n\n"
+                     "[48x48/apps]\nSize=48\nType=Fixed\n"));
+    QVERIFY(QFile::copy(
+        QStringLiteral(":/icons/vantrel-48.png"),
+        themes.filePath(QStringLiteral("test/48x48/apps/") + ui::kAppId + QStringLiteral(".png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("test"));
+    Game game;
+    auto editor = std::make_unique<ui::CEditorDlg>();
+    const QString before = editor->windowIcon().name();
+    editor->show();
+    const bool exposed = QTest::qWaitForWindowExposed(editor.get());
+    QTRY_COMPARE(editor->windowIcon().name(), ui::kAppId);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    QVERIFY(exposed);
+    QCOMPARE(before, QString());
+}
+
+// The About picture is read when its page is first shown, into the place
+// kept for it: nothing moves.
+void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
+    Game game;
+    auto editor = startEditor();
+    const QSize window = editor->size();
+    auto* picture = editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("picture"));
+    QVERIFY(picture);
+    const QSize page = editor->m_aboutPage.sizeHint();
+    editor->m_sheet.SetActivePage(3);
+    QVERIFY(picture->isVisible());
+    QCOMPARE(picture->pixmap().size(), QSize(229, 300));
+    QCOMPARE(picture->contentsRect().size(), QSize(229, 300));
+    QCOMPARE(editor->m_aboutPage.sizeHint(), page);
+    QCOMPARE(editor->size(), window);
 }
 
 QTEST_MAIN(EditorTest)
