@@ -35,8 +35,8 @@ const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
 // The pixel-exact small images, and the drawing for every larger size. The
 // drawing is read only when such a size is asked for (a screen of high
-// resolution): reading it loads the SVG module, which the sizes a window
-// uses at start-up do not need.
+// resolution): parsing and drawing it takes longer than the images, and
+// the sizes a window uses at start-up do not need it.
 class ApplicationIconEngine : public QIconEngine {
 public:
     ApplicationIconEngine() {
