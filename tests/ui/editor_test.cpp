@@ -1065,11 +1065,11 @@ void EditorTest::windowHasAFixedSizeAndTheIcon() {
 }
 
 // The three images are shown pixel for pixel; a larger size is drawn at
-// that size, not stretched from the largest image.
+// that size, not stretched from the largest image. The window is not shown,
+// so an icon theme installed here cannot replace the built-in icon.
 void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
     Game game;
-    auto editor = startEditor();
-    const QIcon icon = editor->windowIcon();
+    const QIcon icon = ui::CEditorDlg().windowIcon();
     for (int side : {16, 32, 48}) {
         const QImage expected = QImage(QStringLiteral(":/icons/vantrel-%1.png").arg(side))
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
