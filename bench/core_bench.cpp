@@ -127,10 +127,10 @@ void BM_LoadPhysicsFile(benchmark::State& state) {
     const QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.qvp"));
     const ParameterSet saved = factorySet();
-    requireOk(state, SavePhysicsFile(saved.records(), path));
+    requireOk(state, SavePhysicsFile(path, saved.records()));
     ParameterSet set;
     for (auto _ : state) {
-        requireOk(state, LoadPhysicsFile(set.records(), path));
+        requireOk(state, LoadPhysicsFile(path, set.records()));
         benchmark::DoNotOptimize(set);
     }
 }
@@ -142,7 +142,7 @@ void BM_SavePhysicsFile(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("set.qvp"));
     const ParameterSet set = factorySet();
     for (auto _ : state) {
-        requireOk(state, SavePhysicsFile(set.records(), path));
+        requireOk(state, SavePhysicsFile(path, set.records()));
     }
 }
 BENCHMARK(BM_SavePhysicsFile)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@ int runDefaults(Console& console, const QString& outPath) {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
     RefreshDerived(set.records());
-    const FileError error = SavePhysicsFile(set.records(), outPath);
+    const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
 

@@ -22,7 +22,7 @@ int runExport(Console& console, const QString& exePath, const QString& outPath) 
         return refuse(console, error);
     }
     RefreshDerived(set.records());
-    const FileError error = SavePhysicsFile(set.records(), outPath);
+    const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
 

@@ -15,7 +15,7 @@ std::size_t indexOf(FieldId id) {
 
 FileError readPhysicsFile(const QString& path, StoredValues& out) {
     PhysicsFileLoad loaded;
-    if (FileError error = LoadPhysicsFile(out.values.records(), path, loaded); !error.ok()) {
+    if (FileError error = LoadPhysicsFile(path, out.values.records(), loaded); !error.ok()) {
         return error;
     }
     out.ignoredBytes = loaded.ignoredBytes;

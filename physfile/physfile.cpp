@@ -130,7 +130,7 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
     return {};
 }
 
-FileError SavePhysicsFile(ConstRecords records, const QString& path) {
+FileError SavePhysicsFile(const QString& path, ConstRecords records) {
     if (const QString reason = unsafeTargetReason(path); !reason.isEmpty()) {
         return makeFileError(FileErrorKind::NotWritable, path,
                              reason + QStringLiteral("; nothing was written"));
@@ -138,12 +138,12 @@ FileError SavePhysicsFile(ConstRecords records, const QString& path) {
     return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace);
 }
 
-FileError LoadPhysicsFile(Records records, const QString& path) {
+FileError LoadPhysicsFile(const QString& path, Records records) {
     PhysicsFileLoad loaded;
-    return LoadPhysicsFile(records, path, loaded);
+    return LoadPhysicsFile(path, records, loaded);
 }
 
-FileError LoadPhysicsFile(Records records, const QString& path, PhysicsFileLoad& loaded) {
+FileError LoadPhysicsFile(const QString& path, Records records, PhysicsFileLoad& loaded) {
     const FileContent content = readFile(path, kPhysicsFileSize);
     if (!content.error.ok()) {
         return content.error;

@@ -85,7 +85,7 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
 // save refused with nothing written when it is far too long to be a physics
 // file, or when path names a physics file but the links lead to a file that
 // is not named as one.
-FileError SavePhysicsFile(ConstRecords records, const QString& path);
+FileError SavePhysicsFile(const QString& path, ConstRecords records);
 
 // What a load found in the file: how many of the leading fields of the file
 // order it held, and how many bytes past the full layout it ignored.
@@ -96,7 +96,7 @@ struct PhysicsFileLoad {
 
 // Reads path with read access only; on any failure nothing changes. The
 // second form also tells what it found.
-FileError LoadPhysicsFile(Records records, const QString& path);
-FileError LoadPhysicsFile(Records records, const QString& path, PhysicsFileLoad& loaded);
+FileError LoadPhysicsFile(const QString& path, Records records);
+FileError LoadPhysicsFile(const QString& path, Records records, PhysicsFileLoad& loaded);
 
 } // namespace vantrel

@@ -322,7 +322,7 @@ void CEditorDlg::OnSave() {
         tell(this, notSaved.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    const FileError error = SavePhysicsFile(constRecords(), path);
+    const FileError error = SavePhysicsFile(path, constRecords());
     if (error.kind == FileErrorKind::NotDurable) {
         tell(this,
              tr("The physics file was saved, but it may not survive a power cut.\n\n%1")
@@ -344,7 +344,7 @@ void CEditorDlg::OnLoad() {
         tell(this, notLoaded.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    const FileError error = LoadPhysicsFile(records(), path);
+    const FileError error = LoadPhysicsFile(path, records());
     if (!error.ok()) {
         tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);
         return;

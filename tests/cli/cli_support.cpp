@@ -133,7 +133,7 @@ void editorApply(const QString& inPath, const QString& exePath) {
     ParameterSet set;
     EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
     RefreshDerived(set.records());
-    EXPECT_TRUE(LoadPhysicsFile(set.records(), inPath).ok());
+    EXPECT_TRUE(LoadPhysicsFile(inPath, set.records()).ok());
     RefreshDerived(set.records());
     EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
 }

@@ -437,7 +437,7 @@ TEST(PhysicsLayoutAsListed, SaveWritesEachFieldAtItsOffset) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("set.qvp");
-    ASSERT_TRUE(SavePhysicsFile(set.records(), path).ok());
+    ASSERT_TRUE(SavePhysicsFile(path, set.records()).ok());
     const QByteArray data = test::readAll(path);
     ASSERT_EQ(data.size(), 188);
     for (const PhysicsRow& p : kPhysicsRows) {
@@ -460,7 +460,7 @@ TEST(PhysicsLayoutAsListed, LoadTakesEachFieldFromItsOffsetInEachLayout) {
         ASSERT_TRUE(file.writeTo(path));
         ParameterSet set = sentinelSet();
         ParameterSet before = set;
-        ASSERT_TRUE(LoadPhysicsFile(set.records(), path).ok()) << length;
+        ASSERT_TRUE(LoadPhysicsFile(path, set.records()).ok()) << length;
         for (const FieldRow* row : literalFields()) {
             Value expected = valueAt(before, row->ref);
             for (const PhysicsRow& p : kPhysicsRows) {

@@ -44,7 +44,7 @@ ParameterSet numberedSet() {
 TEST_F(PhysicsFile, SaveWritesTheFieldsInFileOrderUnalignedLittleEndian) {
     const ParameterSet set = numberedSet();
     const QString path = pathOf("set.qvp");
-    ASSERT_TRUE(SavePhysicsFile(set.records(), path).ok());
+    ASSERT_TRUE(SavePhysicsFile(path, set.records()).ok());
     const QByteArray data = test::readAll(path);
     ASSERT_EQ(data.size(), 188);
     EXPECT_EQ(int32At(data, 0), set.chassis.m_downforceCoef);
@@ -68,9 +68,9 @@ TEST_F(PhysicsFile, SaveWritesTheFieldsInFileOrderUnalignedLittleEndian) {
 TEST_F(PhysicsFile, LoadPutsBackEveryStoredValueBitForBit) {
     const ParameterSet saved = numberedSet();
     const QString path = pathOf("set.qvp");
-    ASSERT_TRUE(SavePhysicsFile(saved.records(), path).ok());
+    ASSERT_TRUE(SavePhysicsFile(path, saved.records()).ok());
     ParameterSet loaded;
-    ASSERT_TRUE(LoadPhysicsFile(loaded.records(), path).ok());
+    ASSERT_TRUE(LoadPhysicsFile(path, loaded.records()).ok());
     for (const FieldInfo& field : kFields) {
         const Value expected = field.stored ? readValue(saved.records(), field) : Value{};
         const Value zero = field.type == ValueType::Int32 ? Value{std::int32_t{0}} : Value{0.0};
@@ -94,7 +94,7 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
         ParameterSet set = test::factorySet();
         const ParameterSet before = set;
         PhysicsFileLoad loaded{99, 99};
-        ASSERT_TRUE(LoadPhysicsFile(set.records(), path, loaded).ok()) << c.length;
+        ASSERT_TRUE(LoadPhysicsFile(path, set.records(), loaded).ok()) << c.length;
         EXPECT_EQ(loaded.fieldsPresent, c.fieldsLoaded) << c.length;
         EXPECT_EQ(loaded.ignoredBytes, c.bytesIgnored) << c.length;
         for (std::size_t i = 0; i < kPhysicsFileFields.size(); ++i) {
@@ -114,7 +114,7 @@ TEST_F(PhysicsFile, DamagedLengthsAreRefusedAndChangeNothing) {
         ASSERT_TRUE(test::writeAll(path, full.left(length)));
         ParameterSet set = test::factorySet();
         const ParameterSet before = set;
-        const FileError error = LoadPhysicsFile(set.records(), path);
+        const FileError error = LoadPhysicsFile(path, set.records());
         EXPECT_EQ(error.kind, FileErrorKind::DamagedLength) << length;
         EXPECT_EQ(error.message(), QDir::toNativeSeparators(path) +
                                        QStringLiteral(": damaged physics file: %1 bytes is not one "
@@ -127,24 +127,24 @@ TEST_F(PhysicsFile, DamagedLengthsAreRefusedAndChangeNothing) {
 
 TEST_F(PhysicsFile, MissingFileIsRefusedAndReadOnlyFileLoads) {
     ParameterSet set = test::factorySet();
-    EXPECT_EQ(LoadPhysicsFile(set.records(), pathOf("none.qvp")).kind, FileErrorKind::NotFound);
+    EXPECT_EQ(LoadPhysicsFile(pathOf("none.qvp"), set.records()).kind, FileErrorKind::NotFound);
     EXPECT_EQ(test::firstDifference(set.records(), test::factorySet().records()), "");
 
     const QString path = pathOf("readonly.qvp");
-    ASSERT_TRUE(SavePhysicsFile(numberedSet().records(), path).ok());
+    ASSERT_TRUE(SavePhysicsFile(path, numberedSet().records()).ok());
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
-    ASSERT_TRUE(LoadPhysicsFile(set.records(), path).ok());
+    ASSERT_TRUE(LoadPhysicsFile(path, set.records()).ok());
     EXPECT_EQ(set.chassis.m_downforceCoef, numberedSet().chassis.m_downforceCoef);
 }
 
 TEST_F(PhysicsFile, SaveReplacesAnExistingFileWholeAndAFailedSaveLeavesNothing) {
     const QString path = pathOf("set.qvp");
     ASSERT_TRUE(test::writeAll(path, QByteArray(500, 'x')));
-    ASSERT_TRUE(SavePhysicsFile(numberedSet().records(), path).ok());
+    ASSERT_TRUE(SavePhysicsFile(path, numberedSet().records()).ok());
     EXPECT_EQ(test::readAll(path), encodePhysicsFile(numberedSet().records()));
 
     const QString nowhere = m_dir.filePath("no/such/folder/set.qvp");
-    EXPECT_FALSE(SavePhysicsFile(numberedSet().records(), nowhere).ok());
+    EXPECT_FALSE(SavePhysicsFile(nowhere, numberedSet().records()).ok());
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"set.qvp"});
 }
@@ -201,7 +201,7 @@ TEST_P(SaveTarget, NeverReplacesAFileThatIsNotAPhysicsFile) {
         expected[c.written] = saved;
     }
 
-    const FileError error = SavePhysicsFile(numberedSet().records(), pathOf(c.saved));
+    const FileError error = SavePhysicsFile(pathOf(c.saved), numberedSet().records());
     if (c.written != nullptr) {
         EXPECT_TRUE(error.ok()) << error.message().toStdString();
     } else {

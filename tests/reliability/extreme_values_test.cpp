@@ -33,9 +33,9 @@ TEST(ExtremeValues, PhysicsFileKeepsEveryBitThroughSaveAndLoad) {
     for (std::size_t s = 0; s < kEdgeSetCount; ++s) {
         SCOPED_TRACE(testing::Message() << "edge set " << s);
         const ParameterSet saved = edgeSet(s);
-        ASSERT_TRUE(SavePhysicsFile(saved.records(), path).ok());
+        ASSERT_TRUE(SavePhysicsFile(path, saved.records()).ok());
         ParameterSet loaded = edgeSet(s + 1);
-        ASSERT_TRUE(LoadPhysicsFile(loaded.records(), path).ok());
+        ASSERT_TRUE(LoadPhysicsFile(path, loaded.records()).ok());
         // The encoding is the 26 stored values' own bits, NaN payloads included.
         EXPECT_EQ(readAll(path), encodePhysicsFile(saved.records()));
         EXPECT_EQ(encodePhysicsFile(loaded.records()), readAll(path));

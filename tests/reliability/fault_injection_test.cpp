@@ -67,21 +67,21 @@ std::vector<Scenario> scenarios() {
          physics,
          {Open, Read},
          [](const QString& path, ParameterSet& set) {
-             return LoadPhysicsFile(set.records(), path);
+             return LoadPhysicsFile(path, set.records());
          }},
         {"SavePhysicsFile over a file",
          "car.qvp",
          physics,
          {Open, Open, Owner, Write, Metadata, Sync, Close, Rename, SyncFolder},
          [](const QString& path, ParameterSet& set) {
-             return SavePhysicsFile(set.records(), path);
+             return SavePhysicsFile(path, set.records());
          }},
         {"SavePhysicsFile to a new file",
          "car.qvp",
          std::nullopt,
          {Open, Write, Sync, Close, Rename, SyncFolder},
          [](const QString& path, ParameterSet& set) {
-             return SavePhysicsFile(set.records(), path);
+             return SavePhysicsFile(path, set.records());
          }},
     };
 }

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeLimitCase{"SavePhysicsFile", kPhysicsName,
                                   encodePhysicsFile(factorySet().records()), kPhysicsFileSize / 2,
                                   [](const QString& path) {
-                                      return SavePhysicsFile(editedSet().records(), path);
+                                      return SavePhysicsFile(path, editedSet().records());
                                   }}),
     CaseName());
 
@@ -183,7 +183,7 @@ TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
         {kExeName, syntheticExe(),
          [](const QString& path) { return UpdateExe(path, editedSet().records()); }},
         {kPhysicsName, encodePhysicsFile(factorySet().records()),
-         [](const QString& path) { return SavePhysicsFile(editedSet().records(), path); }},
+         [](const QString& path) { return SavePhysicsFile(path, editedSet().records()); }},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.fileName.toStdString());
@@ -400,7 +400,7 @@ ChildOutcome updateExe(const QString& path) {
 }
 
 ChildOutcome savePhysics(const QString& path) {
-    return outcomeOf(SavePhysicsFile(editedSet().records(), path));
+    return outcomeOf(SavePhysicsFile(path, editedSet().records()));
 }
 
 // A failed read must leave every parameter as it was.
@@ -417,7 +417,7 @@ ChildOutcome importExe(const QString& path) {
 }
 
 ChildOutcome loadPhysics(const QString& path) {
-    return readInto([&path](Records r) { return LoadPhysicsFile(r, path); });
+    return readInto([&path](Records r) { return LoadPhysicsFile(path, r); });
 }
 
 class WithoutPermission : public testing::TestWithParam<PermissionCase> {};

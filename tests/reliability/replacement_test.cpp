@@ -72,7 +72,7 @@ FileError updateExe(const QString& path) {
 }
 
 FileError savePhysics(const QString& path) {
-    return SavePhysicsFile(editedSet().records(), path);
+    return SavePhysicsFile(path, editedSet().records());
 }
 
 // The two writes of the program, each on a file of its own kind.
@@ -435,7 +435,7 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
         EXPECT_NE(readAll(path), w.existing);
         ParameterSet read;
         const FileError readError = w.write == updateExe ? ImportFromExe(path, read.records())
-                                                         : LoadPhysicsFile(read.records(), path);
+                                                         : LoadPhysicsFile(path, read.records());
         EXPECT_TRUE(readError.ok()) << readError.message().toStdString();
         EXPECT_EQ(read.chassis.m_mass, editedSet().chassis.m_mass);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
