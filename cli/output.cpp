@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace vantrel::cli {
 namespace {
 
@@ -39,6 +44,16 @@ void Console::printLine(const QString& line) {
 void Console::reportError(const QString& message) {
     flushOutput();
     writeError(lineBytes(programName() + QStringLiteral(": ") + message));
+}
+
+// Both streams in binary mode on Windows: the output ends its lines with LF
+// there too, so that what a command prints, to a console or into a file,
+// reads byte for byte as on any other system.
+StandardConsole::StandardConsole() {
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
 }
 
 // errno names the cause only when this flush fails itself; a failure met

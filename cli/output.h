@@ -45,6 +45,8 @@ protected:
 // The process's standard output and standard error.
 class StandardConsole final : public Console {
 public:
+    StandardConsole();
+
     QString lostOutputReason() override;
 
 protected:

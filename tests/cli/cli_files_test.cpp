@@ -185,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Windows has no POSIX permission bits";
+#endif
     const QString exe = writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
     const QString out = path(QStringLiteral("out.qvp"));
     ASSERT_TRUE(writeAll(out, QByteArray("old")));
@@ -222,6 +225,9 @@ void PrintTo(const FullOutputCase& c, std::ostream* os) {
 class FullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
 
 TEST_P(FullOutputTest, StatusSaysTheFileWasWritten) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+#endif
     const FullOutputCase& c = GetParam();
     writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
     writeExe(QStringLiteral("editor.exe"), factoryExeWith(610, 17000));
@@ -339,7 +345,8 @@ TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
     const QString line = run.errLines().front();
-    EXPECT_TRUE(line.startsWith(QStringLiteral("vantrel-cli: ") + refusal.namedFile + ": "))
+    EXPECT_TRUE(
+        line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(refusal.namedFile) + ": "))
         << line.toStdString();
     qsizetype from = 0;
     for (const QString& part : c.reason) {

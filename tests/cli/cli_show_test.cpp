@@ -196,7 +196,7 @@ TEST_F(CliTest, ShowNotesBytesPastTheFullLayout) {
     const CliRun run = runCli({QStringLiteral("show"), in});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.outLines().front(),
-              in +
+              nativePath(in) +
                   QStringLiteral(": physics file followed by 10 more bytes, which a load ignores"));
 }
 

@@ -40,6 +40,13 @@ QStringList CliRun::errLines() const {
     return linesOf(err);
 }
 
+QString nativePath(QString path) {
+#ifdef Q_OS_WIN
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+#endif
+    return path;
+}
+
 CliRun runCli(const QStringList& arguments, const QString& stdoutFile) {
     QProcess process;
     if (!stdoutFile.isEmpty()) {

@@ -70,6 +70,9 @@ SyntheticExe exeWithInconsistentWeights();
 
 std::uint64_t bitsOf(double value);
 
+// path as the messages name it: with backslashes on Windows.
+QString nativePath(QString path);
+
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
 

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliOutput, LostOutputIsNoSuccess) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+#endif
     const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.errLines(),
