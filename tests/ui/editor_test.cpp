@@ -39,6 +39,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace vantrel;
 using namespace vantrel::test;
 
@@ -136,7 +140,11 @@ private slots:
     void contactStartsAnEmailEachClick();
     void aboutBoxFromTheSystemCommand_data();
     void aboutBoxFromTheSystemCommand();
+#ifdef Q_OS_WIN
+    void aboutBoxFromTheSystemMenu();
+#else
     void aboutBoxFromTheContextMenu();
+#endif
     void enterPressesOnlyAFocusedButton();
     void cancelClosesTheWindow_data();
     void cancelClosesTheWindow();
@@ -985,6 +993,28 @@ void EditorTest::aboutBoxFromTheSystemCommand() {
     QVERIFY(editor->isVisible());
 }
 
+#ifdef Q_OS_WIN
+// Windows owns the system menu: the item is found there by its command, and
+// the command as the menu sends it (the low four bits are the system's own)
+// opens the box.
+void EditorTest::aboutBoxFromTheSystemMenu() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    const auto window = reinterpret_cast<HWND>(editor->winId());
+    wchar_t item[64] = {};
+    QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0010, item, 64, MF_BYCOMMAND) > 0);
+    QCOMPARE(QString::fromWCharArray(item), QStringLiteral("&About Quorvel..."));
+    QString title;
+    whenModalShows([&title](QWidget* box) {
+        title = box->windowTitle();
+        static_cast<QDialog*>(box)->accept();
+    });
+    SendMessageW(window, WM_SYSCOMMAND, 0x0010 | 0x3, 0);
+    QCOMPARE(title, QStringLiteral("About Quorvel"));
+    QVERIFY(editor->isVisible());
+}
+#else
 void EditorTest::aboutBoxFromTheContextMenu() {
     Game game;
     game.dir.writeExe(factorySet().records());
@@ -1008,6 +1038,7 @@ void EditorTest::aboutBoxFromTheContextMenu() {
     QCOMPARE(item, QStringLiteral("&About Quorvel..."));
     QCOMPARE(title, QStringLiteral("About Quorvel"));
 }
+#endif
 
 void EditorTest::enterPressesOnlyAFocusedButton() {
     Game game;

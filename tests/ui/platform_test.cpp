@@ -18,7 +18,11 @@ class PlatformTest : public QObject {
 
 private slots:
     void messageShowsTextCaptionIconAndButtons();
+#ifdef Q_OS_UNIX
+    // Windows' native save dialog asks its own question, which a test
+    // cannot answer.
     void saveDialogAsksBeforeReplacingAFile();
+#endif
     void openDialogTakesExistingFilesOnly();
 };
 
@@ -46,6 +50,7 @@ void PlatformTest::messageShowsTextCaptionIconAndButtons() {
     QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
 }
 
+#ifdef Q_OS_UNIX
 void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("tuned.qvp"));
@@ -74,6 +79,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
     QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
     QCOMPARE(chosen, existing);
 }
+#endif
 
 void PlatformTest::openDialogTakesExistingFilesOnly() {
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
