@@ -19,7 +19,9 @@ QString notAFileReason(const QFileInfo& info) {
 }
 
 // Opening for reading and writing proves write access without changing the
-// file; the file itself is never written through this handle.
+// file; the file itself is never written through this handle. The read-only
+// mark is asked first: a privileged process may open such a file for
+// writing, but the replacement refuses it.
 FileError checkWritable(const QString& path) {
     QFile file(path);
     if (fault::injected(FileOp::Open, path)) {
@@ -27,8 +29,11 @@ FileError checkWritable(const QString& path) {
                              QStringLiteral("cannot be written (%1)").arg(fault::injectedReason()));
     }
     const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        const QString why = info.isFile() ? file.errorString() : notAFileReason(info);
+    if (!info.isFile() || !info.isWritable() ||
+        !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        const QString why = !info.isFile()       ? notAFileReason(info)
+                            : !info.isWritable() ? QStringLiteral("it is read-only")
+                                                 : file.errorString();
         return makeFileError(FileErrorKind::NotWritable, path,
                              QStringLiteral("cannot be written (%1)").arg(why));
     }
