@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <QStandardPaths>
+
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -185,6 +187,20 @@ ActingUser actingUser() {
 std::string leakCheckOffUnderTracer() {
     const char* options = std::getenv("ASAN_OPTIONS");
     return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
+std::string strace() {
+    return QStandardPaths::findExecutable(QStringLiteral("strace")).toStdString();
+}
+
+bool straceCanInject() {
+    const std::string program = strace();
+    if (program.empty()) {
+        return false;
+    }
+    const ProgramRun probe = runProgram(
+        {}, program, {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO", "/bin/true"});
+    return probe.problem.empty() && probe.exitCode == 0;
 }
 
 ChildOutcome outcomeOf(const FileError& error, std::string problem) {

@@ -72,4 +72,11 @@ ChildOutcome outcomeOf(const FileError& error, std::string problem = {});
 // checks stay.
 std::string leakCheckOffUnderTracer();
 
+// The path of strace, or empty when it is not installed.
+std::string strace();
+
+// Whether strace runs and may inject faults here (ptrace can be denied to
+// the tests).
+bool straceCanInject();
+
 } // namespace vantrel::test

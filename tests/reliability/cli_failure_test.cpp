@@ -4,13 +4,13 @@
 // exit status 2, and the files as they were.
 #include "case_name.h"
 #include "child_process.h"
+#include "file_fixtures.h"
 #include "scratch_dir.h"
 
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,10 +78,7 @@ TEST_P(CliUnderFailure, RefusesInOneLineAndLeavesTheFile) {
     ASSERT_TRUE(dir.isValid());
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
     const QString in = dir.filePath(QStringLiteral("in.qvp"));
-    ASSERT_TRUE(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
-    ParameterSet tuned = factorySet();
-    tuned.chassis.m_mass = 611.25;
-    ASSERT_TRUE(writeAll(in, encodePhysicsFile(tuned.records())));
+    ASSERT_TRUE(writeApplyInputs(exe, in));
     ASSERT_TRUE(dir.handOver(exe, 0644) && dir.handOver(in, 0644));
     const QString target = dir.filePath(QString::fromLatin1(c.protectedFile));
     if (c.protectedExists) {
@@ -189,21 +186,7 @@ void PrintTo(const FolderSyncCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string strace() {
-    return QStandardPaths::findExecutable(QStringLiteral("strace")).toStdString();
-}
-
 const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
-
-// strace runs and may trace here (ptrace can be denied to the tests).
-bool straceCanInject() {
-    if (strace().empty()) {
-        return false;
-    }
-    const ProgramRun probe = runProgram(
-        {}, strace(), {"-f", "-qq", "-o", "/dev/null", "-e", kInjectFolderSyncFault, "/bin/true"});
-    return probe.problem.empty() && probe.exitCode == 0;
-}
 
 class CliFolderSyncFails : public testing::TestWithParam<FolderSyncCase> {};
 
@@ -214,11 +197,7 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
     }
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
-    ASSERT_TRUE(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
-    ParameterSet tuned = factorySet();
-    tuned.chassis.m_mass = 611.25;
-    ASSERT_TRUE(
-        writeAll(dir.filePath(QStringLiteral("in.qvp")), encodePhysicsFile(tuned.records())));
+    ASSERT_TRUE(writeApplyInputs(exe, dir.filePath(QStringLiteral("in.qvp"))));
     const QString written = dir.filePath(QString::fromLatin1(c.written));
     const QByteArray before = readAll(written);
 
@@ -314,10 +293,7 @@ TEST(CliIntoClosedPipe, AWrittenFileWhoseReportIsLostExitsWithItsOwnStatus) {
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
     const QString in = dir.filePath(QStringLiteral("in.qvp"));
-    ASSERT_TRUE(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
-    ParameterSet tuned = factorySet();
-    tuned.chassis.m_mass = 611.25;
-    ASSERT_TRUE(writeAll(in, encodePhysicsFile(tuned.records())));
+    ASSERT_TRUE(writeApplyInputs(exe, in));
 
     const ClosedPipeRun run = runIntoClosedPipe({"apply", in.toStdString(), exe.toStdString()});
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << " with the file written";

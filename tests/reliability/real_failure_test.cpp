@@ -5,6 +5,7 @@
 // root ignores permissions.
 #include "case_name.h"
 #include "child_process.h"
+#include "file_fixtures.h"
 #include "scratch_dir.h"
 
 #include "gamefile/exemap.h"
@@ -29,26 +30,6 @@
 
 namespace vantrel::test {
 namespace {
-
-const QString kExeName = QStringLiteral("gp3.exe");
-const QString kPhysicsName = QStringLiteral("car.qvp");
-
-QByteArray syntheticExe() {
-    return SyntheticExe().putStoredValues(factorySet().records()).bytes();
-}
-
-ParameterSet editedSet() {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = 598.75;
-    set.drivetrain.m_maxRpm = 17100;
-    set.tires.m_frontLatGrip = 2004.5;
-    return set;
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
 
 // The file's content, even where its mode denies reading to its owner (the
 // tests' own user, when they do not run as root).

@@ -5,6 +5,7 @@
 // and a huge sparse gp3.exe is updated in little memory and stays sparse.
 #include "case_name.h"
 #include "child_process.h"
+#include "file_fixtures.h"
 #include "scratch_dir.h"
 
 #include "fileio/fileio.h"
@@ -53,20 +54,6 @@ constexpr bool kAddressSpaceCanBeLimited = true;
 namespace vantrel::test {
 namespace {
 
-const QString kExeName = QStringLiteral("gp3.exe");
-const QString kPhysicsName = QStringLiteral("car.qvp");
-
-QByteArray syntheticExe() {
-    return SyntheticExe().putStoredValues(factorySet().records()).bytes();
-}
-
-ParameterSet editedSet() {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = 598.75;
-    set.drivetrain.m_maxRpm = 17100;
-    return set;
-}
-
 FileError updateExe(const QString& path) {
     return UpdateExe(path, editedSet().records());
 }
@@ -94,12 +81,6 @@ const Write kWrites[] = {
 
 QByteArray nameOf(const QString& path) {
     return QFile::encodeName(path);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    ::stat(nameOf(path).constData(), &info);
-    return info.st_mode & 07777;
 }
 
 // --- Extended attributes and access control lists ---

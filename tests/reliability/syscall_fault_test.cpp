@@ -4,13 +4,13 @@
 // fail as a whole: exit status 2, gp3.exe as it was, nothing left beside it.
 #include "case_name.h"
 #include "child_process.h"
+#include "file_fixtures.h"
 #include "scratch_dir.h"
 
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,6 @@ void PrintTo(const SyscallFault& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string strace() {
-    return QStandardPaths::findExecutable(QStringLiteral("strace")).toStdString();
-}
-
-// strace runs and may trace here (ptrace can be denied to the tests).
-bool straceCanInject() {
-    const std::string program = strace();
-    if (program.empty()) {
-        return false;
-    }
-    const ProgramRun probe = runProgram(
-        {}, program, {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO", "/bin/true"});
-    return probe.problem.empty() && probe.exitCode == 0;
-}
-
 class CliUnderSyscallFault : public testing::TestWithParam<SyscallFault> {};
 
 TEST_P(CliUnderSyscallFault, ApplyFailsAndLeavesTheExe) {
@@ -60,10 +45,7 @@ TEST_P(CliUnderSyscallFault, ApplyFailsAndLeavesTheExe) {
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
     const QString in = dir.filePath(QStringLiteral("in.qvp"));
     const QString log = dir.filePath(QStringLiteral("strace.log"));
-    ASSERT_TRUE(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
-    ParameterSet tuned = factorySet();
-    tuned.chassis.m_mass = 611.25;
-    ASSERT_TRUE(writeAll(in, encodePhysicsFile(tuned.records())));
+    ASSERT_TRUE(writeApplyInputs(exe, in));
     const QByteArray before = readAll(exe);
     const QStringList entriesBefore = dir.entries() << QStringLiteral("strace.log");
 

@@ -1,0 +1,50 @@
+// The files the reliability cases act on: a synthetic gp3.exe with the
+// factory values, a physics file, and the edited set they are written with.
+#pragma once
+
+#include "model/parameters.h"
+#include "physfile/physfile.h"
+#include "support/synthetic_exe.h"
+
+#include <QFile>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace vantrel::test {
+
+inline const QString kExeName = QStringLiteral("gp3.exe");
+inline const QString kPhysicsName = QStringLiteral("car.qvp");
+
+inline QByteArray syntheticExe() {
+    return SyntheticExe().putStoredValues(factorySet().records()).bytes();
+}
+
+// Differs from the factory set on every page, so a written file shows it.
+inline ParameterSet editedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 598.75;
+    set.drivetrain.m_maxRpm = 17100;
+    set.tires.m_frontLatGrip = 2004.5;
+    return set;
+}
+
+// The permission bits of the file, set-id bits included; 0 when it is gone.
+inline mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// The mass that the physics file of writeApplyInputs holds.
+inline constexpr double kAppliedMass = 611.25;
+
+// A synthetic gp3.exe with the factory values and a physics file that
+// changes its mass to kAppliedMass: the inputs of vantrel-cli apply.
+inline bool writeApplyInputs(const QString& exe, const QString& in) {
+    ParameterSet tuned = factorySet();
+    tuned.chassis.m_mass = kAppliedMass;
+    return SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe) &&
+           writeAll(in, encodePhysicsFile(tuned.records()));
+}
+
+} // namespace vantrel::test
