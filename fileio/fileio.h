@@ -16,6 +16,7 @@ enum class FileErrorKind {
     CannotOpen,    // exists, but cannot be opened for reading
     ReadFailed,    // opened, but reading it failed
     TooShort,      // a game executable that ends before the parameters do
+    NotGameExe,    // no executable signature where a game executable has one
     DamagedLength, // a physics file whose length is no layout of the format
     NotWritable,   // the file or its folder cannot be written, or not safely
     WriteFailed,   // writing the new content failed; the file is as it was
@@ -94,6 +95,45 @@ struct FilePatch {
 FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
                                  const std::function<FileError(qint64 size)>& acceptSize);
 
+// The existing file a patched copy is made from, as the checks of the copy
+// see it: every read comes from the very file that is then copied, so no
+// other file can take its place between the check and the write.
+class SourceFile {
+public:
+    virtual qint64 size() const = 0;
+    // Up to length bytes from offset, fewer where the file ends.
+    virtual FileContent read(qint64 offset, qint64 length) const = 0;
+
+protected:
+    ~SourceFile() = default;
+};
+
+struct PatchedCopyPlan {
+    std::vector<FilePatch> patches; // each within a file that check accepts
+    // Sees the file before anything is written and may refuse it.
+    std::function<FileError(const SourceFile&)> check;
+    // When set and nothing has this name, the file as it was is first copied
+    // there, as copyToNewFile copies, once every check has passed: the file
+    // is replaced only when its copy is complete, a failed copy leaves no
+    // copy and writes nothing, and a failed replacement takes the copy it
+    // made away again. An existing file of that name is never touched.
+    QString keepOriginalAt;
+};
+
+// replaceWithPatchedCopy with checks that read the file and a kept copy of
+// the original; originalKept (when given) says whether this call made it.
+FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
+                                 bool* originalKept = nullptr);
+
+// Makes `to` an exact copy of the existing regular file `from`: content and
+// metadata (mode, owner and group as far as they can be kept, extended
+// attributes and access control lists; set-ID bits only where owner and
+// group are kept), complete and synced before it appears under its name;
+// never replaces: when `to` already exists the copy is refused and `to` is
+// untouched. On any failure nothing is left at `to` and no temporary file
+// remains.
+FileError copyToNewFile(const QString& from, const QString& to);
+
 // The primitive operations of the functions above, in the order they occur.
 // readFile and readFileSpans open, then read. A replacement opens the existing file to prove
 // it writable (replaceWithPatchedCopy opens it for reading first), opens the
@@ -102,7 +142,12 @@ FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatc
 // mode and extended attributes, syncs it, names (where it was created
 // unnamed) and closes it, renames it over the file (after checking that the
 // file is still the one it started from) and syncs the folder. A new file
-// has no owner or metadata step.
+// has no owner or metadata step. The checks of a plan read (Read); a kept
+// copy, made after the temporary file is closed and before the rename,
+// opens its own temporary file, gives it the owner, copies, gives it the
+// metadata, syncs, names and closes it, renames it to its name (never over
+// a file) and syncs its folder; copyToNewFile opens the source first and
+// then does the same.
 enum class FileOp {
     Open,
     Read,

@@ -6,6 +6,7 @@
 
 #include "fileio/faults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -536,21 +537,332 @@ bool copySparse(int from, int to, qint64 size) {
     return true;
 }
 
+// After the writes, which clear set-ID bits and file capabilities, and after
+// the attributes, since an access control list sets mode bits.
+std::optional<Failure> copyMetadata(int from, int to, mode_t mode) {
+    if (std::optional<Failure> failure = copyAttributes(from, to)) {
+        return failure;
+    }
+    struct stat given {};
+    if (::fchmod(to, mode) != 0 || ::fstat(to, &given) != 0) {
+        return Failure{errnoText(errno)};
+    }
+    if ((given.st_mode & 07777) != mode) {
+        return Failure{QStringLiteral("the system would not give it its mode %1")
+                           .arg(mode, 4, 8, QLatin1Char('0'))};
+    }
+    return std::nullopt;
+}
+
+// Reads size bytes at offset; false with errno set, endedEarly when the
+// file ended first.
+bool readAllAt(int fd, char* bytes, qint64 size, qint64 offset, bool& endedEarly) {
+    for (qint64 got = 0; got < size;) {
+        const ssize_t n =
+            ::pread(fd, bytes + got, static_cast<std::size_t>(size - got), offset + got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            endedEarly = n == 0;
+            return false;
+        }
+        got += n;
+    }
+    return true;
+}
+
+// Root keeps both; any other writer may keep the group it belongs to, and
+// its own user otherwise owns the file, as with every file it writes. False
+// (errno set) only when the system fails otherwise than by refusing.
+bool giveOwnerAndGroup(int fd, const struct stat& original) {
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (::fchown(fd, original.st_uid, original.st_gid) == 0) {
+        return true;
+    }
+    return refused() && (::fchown(fd, static_cast<uid_t>(-1), original.st_gid) == 0 || refused());
+}
+
 // --- The replacement ---
+
+// Creates a file of the temporary pattern that did not exist; false (errno
+// set) when no name could be had.
+template <class Create>
+bool createUnderFreshName(const QByteArray& prefix, QByteArray& name, Create create) {
+    constexpr int kAttempts = 64;
+    for (int i = 0; i < kAttempts; ++i) {
+        const QByteArray candidate = prefix + randomPart();
+        if (create(candidate)) {
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// An unnamed file is named through /proc; without it, or on a file system
+// without unnamed files, the temporary file is named from the start.
+bool unnamedFilesPossible() {
+#ifdef O_TMPFILE
+    return ::access("/proc/self/fd", X_OK) == 0;
+#else
+    return false;
+#endif
+}
+
+bool unnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// A temporary file beside the file it is written for: unnamed where it can
+// be, so that a run killed while it writes leaves nothing, and named only
+// once its content is on the disk. It is removed when it goes away, unless
+// it has been renamed meanwhile.
+class TempFile {
+public:
+    TempFile() = default;
+    ~TempFile() {
+        m_fd.close();
+        if (!m_name.isEmpty()) {
+            ::unlinkat(m_folder, m_name.constData(), 0);
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Opens a new temporary file in folder (which must outlive it) for the
+    // file named `name`; false with errno set when that fails.
+    bool create(int folder, const QByteArray& name, mode_t mode) {
+        m_folder = folder;
+        m_prefix = tempPrefix(name) + QByteArray::number(::getpid()) + '.';
+        removeLeftovers(folder, name);
+#ifdef O_TMPFILE
+        if (unnamedFilesPossible()) {
+            m_fd = Fd(openAt(folder, QByteArrayLiteral("."), O_TMPFILE | O_RDWR, mode));
+            if (m_fd.valid() || !unnamedFilesUnsupported(errno)) {
+                return m_fd.valid();
+            }
+        }
+#endif
+        return createUnderFreshName(m_prefix, m_name, [&](const QByteArray& candidate) {
+            m_fd = Fd(openAt(folder, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+            return m_fd.valid();
+        });
+    }
+    int fd() const {
+        return m_fd.get();
+    }
+    // Gives an unnamed file its name, which a rename needs, and closes it.
+    bool nameAndClose() {
+        if (m_name.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+            const bool named = createUnderFreshName(m_prefix, m_name, [&](const QByteArray& name) {
+                return ::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(),
+                                AT_SYMLINK_FOLLOW) == 0;
+            });
+            if (!named) {
+                return false;
+            }
+        }
+        return m_fd.close();
+    }
+    const QByteArray& name() const {
+        return m_name;
+    }
+    // The file now has another name, which is not the temporary's to remove.
+    void renamed() {
+        m_name.clear();
+    }
+
+private:
+    int m_folder = -1;
+    QByteArray m_prefix; // of the temporary names of this file and this process
+    Fd m_fd;
+    QByteArray m_name; // once it has one
+};
+
+// --- A copy under a new name ---
+
+// Set-ID bits act for the file's owner or group: a copy keeps each only
+// where it has that owner or group.
+mode_t copyMode(const struct stat& original, const struct stat& copy) {
+    mode_t mode = original.st_mode & 07777;
+    if (copy.st_uid != original.st_uid) {
+        mode &= ~S_ISUID;
+    }
+    if (copy.st_gid != original.st_gid) {
+        mode &= ~S_ISGID;
+    }
+    return mode;
+}
+
+// Renames without replacing: a file that has the name meanwhile stays
+// (EEXIST).
+bool renameNoReplace(int folder, const QByteArray& from, const QByteArray& to) {
+#ifdef __linux__
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    // A link never replaces either.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0) {
+        return false;
+    }
+    ::unlinkat(folder, from.constData(), 0);
+    return true;
+}
+
+// One copy of an open file to a name that nothing has yet: the steps share
+// the copy's folder and its temporary file. The copy, once in place, can be
+// taken away again while it is still the file this copy made.
+class NewCopy {
+public:
+    NewCopy(const QString& from, int source, const struct stat& original, const QString& to)
+        : m_from(from)
+        , m_source(source)
+        , m_original(original)
+        , m_to(to) {}
+    NewCopy(const NewCopy&) = delete;
+    NewCopy& operator=(const NewCopy&) = delete;
+
+    // Opens the copy's folder; exists then says whether the name is taken.
+    // The name itself is never followed: a link there is a file there.
+    FileError locate() {
+        const Location location = locationOf(QFile::encodeName(m_to));
+        m_name = location.name;
+        m_folder = Fd(openAt(AT_FDCWD, location.folder, O_RDONLY | O_DIRECTORY));
+        if (!m_folder.valid()) {
+            return failed(FileErrorKind::NotWritable,
+                          QStringLiteral("cannot create a temporary file beside it"),
+                          Failure{errnoText(errno)});
+        }
+        struct stat info {};
+        m_exists = ::fstatat(m_folder.get(), m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!m_exists && errno != ENOENT) {
+            return failed(FileErrorKind::NotWritable, QStringLiteral("cannot be written"),
+                          Failure{errnoText(errno)});
+        }
+        return {};
+    }
+    bool exists() const { return m_exists; }
+
+    FileError make();
+
+    // Removes the copy made, unless another file has its name by now.
+    void takeAway() {
+        struct stat now {};
+        if (m_inPlace &&
+            ::fstatat(m_folder.get(), m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == m_made.st_dev && now.st_ino == m_made.st_ino &&
+            ::unlinkat(m_folder.get(), m_name.constData(), 0) == 0) {
+            ::fsync(m_folder.get());
+        }
+        m_inPlace = false;
+    }
+
+private:
+    FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
+        return makeFileError(kind, m_to, QStringLiteral("%1 (%2)").arg(what, why.reason));
+    }
+
+    QString m_from;
+    int m_source;
+    struct stat m_original;
+    QString m_to;
+    Fd m_folder;
+    QByteArray m_name; // in m_folder
+    bool m_exists = false;
+    TempFile m_temp;
+    struct stat m_made {}; // the copy, once synced
+    bool m_inPlace = false;
+};
+
+FileError NewCopy::make() {
+    if (const std::optional<Failure> failure = attempt(FileOp::Open, m_to, [this] {
+            return m_temp.create(m_folder.get(), m_name, S_IRUSR | S_IWUSR);
+        })) {
+        return failed(FileErrorKind::NotWritable,
+                      QStringLiteral("cannot create a temporary file beside it"), *failure);
+    }
+    struct stat owned {};
+    if (const std::optional<Failure> failure = attempt(FileOp::Owner, m_to, [&] {
+            return giveOwnerAndGroup(m_temp.fd(), m_original) && ::fstat(m_temp.fd(), &owned) == 0;
+        })) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("giving it its owner failed"),
+                      *failure);
+    }
+    const std::optional<Failure> copyFailure = attempt(FileOp::Copy, m_to, [this] {
+        return copySparse(m_source, m_temp.fd(), m_original.st_size);
+    });
+    struct stat now {};
+    if (::fstat(m_source, &now) != 0 || !sameFileUnchanged(now, m_original)) {
+        return makeFileError(FileErrorKind::Changed, m_to,
+                             QStringLiteral("another program changed %1 while it was being copied")
+                                 .arg(QDir::toNativeSeparators(m_from)));
+    }
+    if (copyFailure) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("copying failed"), *copyFailure);
+    }
+    std::optional<Failure> metadataFailure = std::nullopt;
+    if (fault::injected(FileOp::Metadata, m_to)) {
+        metadataFailure = Failure{fault::injectedReason()};
+    } else {
+        metadataFailure = copyMetadata(m_source, m_temp.fd(), copyMode(m_original, owned));
+    }
+    if (metadataFailure) {
+        return failed(FileErrorKind::WriteFailed,
+                      QStringLiteral("giving it the original's metadata failed"), *metadataFailure);
+    }
+    if (const std::optional<Failure> failure = attempt(FileOp::Sync, m_to, [this] {
+            return ::fsync(m_temp.fd()) == 0 && ::fstat(m_temp.fd(), &m_made) == 0;
+        })) {
+        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
+                      *failure);
+    }
+    if (const std::optional<Failure> failure =
+            attempt(FileOp::Close, m_to, [this] { return m_temp.nameAndClose(); })) {
+        return failed(FileErrorKind::WriteFailed,
+                      QStringLiteral("closing the temporary file failed"), *failure);
+    }
+    bool taken = false;
+    if (const std::optional<Failure> failure = attempt(FileOp::Rename, m_to, [&] {
+            const bool renamed = renameNoReplace(m_folder.get(), m_temp.name(), m_name);
+            taken = !renamed && errno == EEXIST;
+            return renamed;
+        })) {
+        return taken ? makeFileError(FileErrorKind::Changed, m_to,
+                                     QStringLiteral("another program created it meanwhile; it "
+                                                    "was left as it is"))
+                     : failed(FileErrorKind::WriteFailed,
+                              QStringLiteral("giving it its name failed"), *failure);
+    }
+    m_temp.renamed();
+    m_inPlace = true;
+    if (const std::optional<Failure> failure =
+            attempt(FileOp::SyncFolder, m_to, [this] { return ::fsync(m_folder.get()) == 0; })) {
+        // A copy that may vanish in a power cut is no copy to rely on.
+        takeAway();
+        return failed(FileErrorKind::WriteFailed,
+                      QStringLiteral("writing its folder to the disk failed, so it was removed "
+                                     "again"),
+                      *failure);
+    }
+    return {};
+}
 
 // One replacement of one file: the steps share the folder, the file as it
 // was when the replacement began, and the temporary file, which is removed
 // unless it has been renamed over the file.
-class Replacement {
+class Replacement final : public SourceFile {
 public:
     explicit Replacement(const QString& path)
         : m_path(path) {}
-    ~Replacement() {
-        m_temp.close();
-        if (!m_tempName.isEmpty()) {
-            ::unlinkat(m_folder.get(), m_tempName.constData(), 0);
-        }
-    }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
@@ -564,13 +876,21 @@ public:
     // Proves the existing file writable by opening it for writing. Without
     // a source, the file opened becomes the source of the metadata.
     FileError checkWritable();
-    qint64 size() const { return m_original.st_size; }
+    qint64 size() const override { return m_original.st_size; }
+    // Reads the file the replacement copies.
+    FileContent read(qint64 offset, qint64 length) const override;
 
     FileError createTemporary();
     FileError takeOwnerAndGroup();
     FileError copySource();
     FileError writePatches(const std::vector<FilePatch>& patches);
-    FileError finish();
+    // Gives the temporary file its metadata, syncs and closes it.
+    FileError complete();
+    // Copies the file as it was to `to`, unless something has that name;
+    // kept holds the copy made.
+    FileError keepOriginal(const QString& to, std::optional<NewCopy>& kept);
+    // Renames the temporary file over the file and syncs the folder.
+    FileError commit();
 
 private:
     FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
@@ -580,7 +900,6 @@ private:
         return makeFileError(FileErrorKind::NotFound, m_path, QStringLiteral("no such file"));
     }
     std::optional<Failure> giveMetadata();
-    bool nameTemporary();
     FileError rename();
 
     QString m_path;
@@ -589,9 +908,7 @@ private:
     bool m_exists = false;
     Fd m_source;            // the existing file
     struct stat m_original; // as it was when the replacement began
-    Fd m_temp;
-    QByteArray m_tempPrefix; // of the temporary names of this file and this process
-    QByteArray m_tempName;   // once it has one, until it is renamed or removed
+    TempFile m_temp;
 };
 
 FileError Replacement::locate(ReplacePolicy policy) {
@@ -603,7 +920,6 @@ FileError Replacement::locate(ReplacePolicy policy) {
     }
     const Location location = locationOf(*target);
     m_name = location.name;
-    m_tempPrefix = tempPrefix(m_name) + QByteArray::number(::getpid()) + '.';
     m_folder = Fd(openAt(AT_FDCWD, location.folder, O_RDONLY | O_DIRECTORY));
     if (!m_folder.valid()) {
         if (errno == ENOENT && policy == ReplacePolicy::ExistingOnly) {
@@ -676,59 +992,14 @@ FileError Replacement::checkWritable() {
     return {};
 }
 
-// Creates a file of the temporary pattern that did not exist; false (errno
-// set) when no name could be had.
-template <class Create>
-bool createUnderFreshName(const QByteArray& prefix, QByteArray& name, Create create) {
-    constexpr int kAttempts = 64;
-    for (int i = 0; i < kAttempts; ++i) {
-        const QByteArray candidate = prefix + randomPart();
-        if (create(candidate)) {
-            name = candidate;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// An unnamed file is named through /proc; without it, or on a file system
-// without unnamed files, the temporary file is named from the start.
-bool unnamedFilesPossible() {
-#ifdef O_TMPFILE
-    return ::access("/proc/self/fd", X_OK) == 0;
-#else
-    return false;
-#endif
-}
-
-bool unnamedFilesUnsupported(int error) {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
-}
-
 // Unnamed where it can be, so that a run killed while it writes leaves
 // nothing; it gets its name only once its content is on the disk.
 FileError Replacement::createTemporary() {
-    removeLeftovers(m_folder.get(), m_name);
     // A new file gets the mode every new file gets; a replacement is private
     // to its writer until it has the original's owner and mode.
     const mode_t mode = m_exists ? S_IRUSR | S_IWUSR : 0666;
-    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
-#ifdef O_TMPFILE
-        if (unnamedFilesPossible()) {
-            m_temp = Fd(openAt(m_folder.get(), QByteArrayLiteral("."), O_TMPFILE | O_RDWR, mode));
-            if (m_temp.valid() || !unnamedFilesUnsupported(errno)) {
-                return m_temp.valid();
-            }
-        }
-#endif
-        return createUnderFreshName(m_tempPrefix, m_tempName, [&](const QByteArray& name) {
-            m_temp = Fd(openAt(m_folder.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
-            return m_temp.valid();
-        });
-    });
+    const std::optional<Failure> failure =
+        attempt(FileOp::Open, m_path, [&] { return m_temp.create(m_folder.get(), m_name, mode); });
     if (failure) {
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), *failure);
@@ -736,33 +1007,12 @@ FileError Replacement::createTemporary() {
     return {};
 }
 
-// Gives an unnamed temporary file its name, which the rename needs.
-bool Replacement::nameTemporary() {
-    if (!m_tempName.isEmpty()) {
-        return true;
-    }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_temp.get());
-    return createUnderFreshName(m_tempPrefix, m_tempName, [&](const QByteArray& name) {
-        return ::linkat(AT_FDCWD, self.constData(), m_folder.get(), name.constData(),
-                        AT_SYMLINK_FOLLOW) == 0;
-    });
-}
-
-// Root keeps both; any other writer may keep the group it belongs to, and
-// its own user otherwise owns the file, as with every file it writes. Before
-// any byte is written, the result must not take away what the file gave.
+// Before any byte is written, the result must not take away what the file
+// gave.
 FileError Replacement::takeOwnerAndGroup() {
     struct stat owned {};
     const std::optional<Failure> failure = attempt(FileOp::Owner, m_path, [&] {
-        const int fd = m_temp.get();
-        const auto refused = [] { return errno == EPERM || errno == EINVAL; };
-        if (::fchown(fd, m_original.st_uid, m_original.st_gid) != 0) {
-            if (!refused() ||
-                (::fchown(fd, static_cast<uid_t>(-1), m_original.st_gid) != 0 && !refused())) {
-                return false;
-            }
-        }
-        return ::fstat(fd, &owned) == 0;
+        return giveOwnerAndGroup(m_temp.fd(), m_original) && ::fstat(m_temp.fd(), &owned) == 0;
     });
     if (failure) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("giving it its owner failed"),
@@ -780,7 +1030,7 @@ FileError Replacement::takeOwnerAndGroup() {
 
 FileError Replacement::copySource() {
     const std::optional<Failure> failure = attempt(FileOp::Copy, m_path, [this] {
-        return copySparse(m_source.get(), m_temp.get(), m_original.st_size);
+        return copySparse(m_source.get(), m_temp.fd(), m_original.st_size);
     });
     struct stat now {};
     if (failure && ::fstat(m_source.get(), &now) == 0 && !sameFileUnchanged(now, m_original)) {
@@ -797,7 +1047,7 @@ FileError Replacement::copySource() {
 FileError Replacement::writePatches(const std::vector<FilePatch>& patches) {
     const std::optional<Failure> failure = attempt(FileOp::Write, m_path, [&] {
         return std::all_of(patches.begin(), patches.end(), [this](const FilePatch& patch) {
-            return writeAllAt(m_temp.get(), patch.bytes.constData(), patch.bytes.size(),
+            return writeAllAt(m_temp.fd(), patch.bytes.constData(), patch.bytes.size(),
                               patch.offset);
         });
     });
@@ -807,28 +1057,33 @@ FileError Replacement::writePatches(const std::vector<FilePatch>& patches) {
     return {};
 }
 
-// After the writes, which clear set-ID bits and file capabilities, and after
-// the attributes, since an access control list sets mode bits.
 std::optional<Failure> Replacement::giveMetadata() {
     if (fault::injected(FileOp::Metadata, m_path)) {
         return Failure{fault::injectedReason()};
     }
-    if (std::optional<Failure> failure = copyAttributes(m_source.get(), m_temp.get())) {
-        return failure;
-    }
-    const mode_t mode = m_original.st_mode & 07777;
-    struct stat given {};
-    if (::fchmod(m_temp.get(), mode) != 0 || ::fstat(m_temp.get(), &given) != 0) {
-        return Failure{errnoText(errno)};
-    }
-    if ((given.st_mode & 07777) != mode) {
-        return Failure{QStringLiteral("the system would not give it its mode %1")
-                           .arg(mode, 4, 8, QLatin1Char('0'))};
-    }
-    return std::nullopt;
+    return copyMetadata(m_source.get(), m_temp.fd(), m_original.st_mode & 07777);
 }
 
-FileError Replacement::finish() {
+FileContent Replacement::read(qint64 offset, qint64 length) const {
+    FileContent content;
+    content.size = m_original.st_size;
+    const qint64 start = std::clamp<qint64>(offset, 0, content.size);
+    content.data = QByteArray(std::clamp<qint64>(length, 0, content.size - start), '\0');
+    bool endedEarly = false;
+    if (const std::optional<Failure> failure = attempt(FileOp::Read, m_path, [&] {
+            return readAllAt(m_source.get(), content.data.data(), content.data.size(), start,
+                             endedEarly);
+        })) {
+        const QString why =
+            endedEarly ? QStringLiteral("it became shorter while it was read") : failure->reason;
+        content.data.clear();
+        content.error = makeFileError(FileErrorKind::ReadFailed, m_path,
+                                      QStringLiteral("could not be read (%1)").arg(why));
+    }
+    return content;
+}
+
+FileError Replacement::complete() {
     if (m_exists) {
         if (const std::optional<Failure> failure = giveMetadata()) {
             return failed(FileErrorKind::WriteFailed,
@@ -836,15 +1091,31 @@ FileError Replacement::finish() {
         }
     }
     if (const std::optional<Failure> failure =
-            attempt(FileOp::Sync, m_path, [this] { return ::fsync(m_temp.get()) == 0; })) {
+            attempt(FileOp::Sync, m_path, [this] { return ::fsync(m_temp.fd()) == 0; })) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
                       *failure);
     }
     if (const std::optional<Failure> failure =
-            attempt(FileOp::Close, m_path, [this] { return nameTemporary() && m_temp.close(); })) {
+            attempt(FileOp::Close, m_path, [this] { return m_temp.nameAndClose(); })) {
         return failed(FileErrorKind::WriteFailed,
                       QStringLiteral("closing the temporary file failed"), *failure);
     }
+    return {};
+}
+
+FileError Replacement::keepOriginal(const QString& to, std::optional<NewCopy>& kept) {
+    kept.emplace(m_path, m_source.get(), m_original, to);
+    FileError error = kept->locate();
+    if (error.ok() && !kept->exists()) {
+        error = kept->make();
+    }
+    if (!error.ok() || kept->exists()) {
+        kept.reset();
+    }
+    return error;
+}
+
+FileError Replacement::commit() {
     if (FileError error = rename(); !error.ok()) {
         return error;
     }
@@ -885,7 +1156,7 @@ FileError Replacement::rename() {
 #ifdef __linux__
         if (!m_exists) {
             // Atomically: a file created since the check is not replaced.
-            if (::renameat2(folder, m_tempName.constData(), folder, m_name.constData(),
+            if (::renameat2(folder, m_temp.name().constData(), folder, m_name.constData(),
                             RENAME_NOREPLACE) == 0) {
                 return renamed = true;
             }
@@ -898,7 +1169,7 @@ FileError Replacement::rename() {
             }
         }
 #endif
-        renamed = ::renameat(folder, m_tempName.constData(), folder, m_name.constData()) == 0;
+        renamed = ::renameat(folder, m_temp.name().constData(), folder, m_name.constData()) == 0;
         return renamed;
     });
     if (refused) {
@@ -907,7 +1178,7 @@ FileError Replacement::rename() {
     if (failure) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("replacing it failed"), *failure);
     }
-    m_tempName.clear();
+    m_temp.renamed();
     return {};
 }
 
@@ -952,18 +1223,9 @@ FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>&
     bool endedEarly = false;
     const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
         for (std::size_t i = 0; i < spans.size(); ++i) {
-            for (qint64 got = 0; got < data[i].size();) {
-                const ssize_t n =
-                    ::pread(file.get(), data[i].data() + got,
-                            static_cast<std::size_t>(data[i].size() - got), spans[i].offset + got);
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    endedEarly = n == 0;
-                    return false;
-                }
-                got += n;
+            if (!readAllAt(file.get(), data[i].data(), data[i].size(), spans[i].offset,
+                           endedEarly)) {
+                return false;
             }
         }
         return true;
@@ -989,24 +1251,76 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
         [&] {
             return r.writePatches({{0, data}});
         },
-        [&] { return r.finish(); },
+        [&] { return r.complete(); },
+        [&] { return r.commit(); },
     });
 }
 
 FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
                                  const std::function<FileError(qint64 size)>& acceptSize) {
+    return replaceWithPatchedCopy(
+        path, PatchedCopyPlan{
+                  patches, [&](const SourceFile& file) { return acceptSize(file.size()); }, {}});
+}
+
+FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
+                                 bool* originalKept) {
     Replacement r(path);
-    return firstFailure({
+    std::optional<NewCopy> original;
+    const FileError error = firstFailure({
         [&] { return r.locate(ReplacePolicy::ExistingOnly); },
         [&] { return r.openSource(); },
-        [&] { return acceptSize(r.size()); },
+        [&] { return plan.check ? plan.check(r) : FileError{}; },
         [&] { return r.checkWritable(); },
         [&] { return r.createTemporary(); },
         [&] { return r.takeOwnerAndGroup(); },
         [&] { return r.copySource(); },
-        [&] { return r.writePatches(patches); },
-        [&] { return r.finish(); },
+        [&] { return r.writePatches(plan.patches); },
+        [&] { return r.complete(); },
+        [&] {
+            return plan.keepOriginalAt.isEmpty() ? FileError{}
+                                                 : r.keepOriginal(plan.keepOriginalAt, original);
+        },
+        [&] { return r.commit(); },
     });
+    // Once the file is replaced its copy stays, even when the folder's sync
+    // failed: the original is then gone but for the copy.
+    const bool replaced = error.ok() || error.kind == FileErrorKind::NotDurable;
+    if (original && !replaced) {
+        original->takeAway();
+    }
+    if (originalKept != nullptr) {
+        *originalKept = original && replaced;
+    }
+    return error;
+}
+
+FileError copyToNewFile(const QString& from, const QString& to) {
+    Fd source;
+    struct stat original {};
+    bool missing = false;
+    const std::optional<Failure> failure = attempt(FileOp::Open, from, [&] {
+        source = Fd(openAt(AT_FDCWD, QFile::encodeName(from), O_RDONLY | O_NONBLOCK));
+        missing = !source.valid() && errno == ENOENT;
+        return source.valid() && ::fstat(source.get(), &original) == 0;
+    });
+    if (failure && missing) {
+        return makeFileError(FileErrorKind::NotFound, from, QStringLiteral("no such file"));
+    }
+    if (failure || !S_ISREG(original.st_mode)) {
+        const QString why = failure ? failure->reason : notAFileReason(original.st_mode);
+        return makeFileError(FileErrorKind::CannotOpen, from,
+                             QStringLiteral("cannot be opened (%1)").arg(why));
+    }
+    NewCopy copy(from, source.get(), original, to);
+    if (FileError error = copy.locate(); !error.ok()) {
+        return error;
+    }
+    if (copy.exists()) {
+        return makeFileError(FileErrorKind::NotWritable, to,
+                             QStringLiteral("already exists; it was left as it is"));
+    }
+    return copy.make();
 }
 
 } // namespace vantrel

@@ -5,7 +5,12 @@
 #include "model/derived.h"
 #include "model/fields.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace vantrel {
@@ -49,6 +54,162 @@ FileError tooShort(const QString& path, qint64 size) {
                        "reach to byte %2")
             .arg(size)
             .arg(kExeMapEnd));
+}
+
+// --- The executable signature ---
+
+constexpr qint64 kPeOffsetWidth = 4;
+constexpr QByteArrayView kPeBytes(kPeSignature, sizeof kPeSignature);
+
+// Reads part of the file being checked.
+using ReadAt = std::function<FileContent(qint64 offset, qint64 length)>;
+
+FileError notGameExe(const QString& path, const QString& why) {
+    return makeFileError(FileErrorKind::NotGameExe, path,
+                         QStringLiteral("is not a game executable (%1)").arg(why));
+}
+
+FileError signatureError(const QString& path, const ReadAt& readAt) {
+    const FileContent head = readAt(0, kPeOffsetAt + kPeOffsetWidth);
+    if (!head.error.ok()) {
+        return head.error;
+    }
+    if (!head.data.startsWith(kMzSignature)) {
+        return notGameExe(path, QStringLiteral("it does not start with the executable signature "
+                                               "MZ"));
+    }
+    if (head.data.size() < kPeOffsetAt + kPeOffsetWidth) {
+        return notGameExe(path, QStringLiteral("it ends before the offset of its PE header"));
+    }
+    const qint64 peOffset = qFromLittleEndian<quint32>(head.data.constData() + kPeOffsetAt);
+    if (peOffset + kPeBytes.size() > head.size) {
+        return notGameExe(path, QStringLiteral("the offset of its PE header, %1, points past its "
+                                               "end at %2")
+                                    .arg(peOffset)
+                                    .arg(head.size));
+    }
+    const FileContent pe = readAt(peOffset, kPeBytes.size());
+    if (!pe.error.ok()) {
+        return pe.error;
+    }
+    if (pe.data != kPeBytes) {
+        return notGameExe(
+            path, QStringLiteral("there is no PE header where its offset points, at byte %1")
+                      .arg(peOffset));
+    }
+    return {};
+}
+
+ReadAt readerOf(const QString& path) {
+    return [path](qint64 offset, qint64 length) {
+        FileSpansContent read = readFileSpans(path, {{offset, length}});
+        return FileContent{read.data.empty() ? QByteArray() : std::move(read.data.front()),
+                           read.size, read.error};
+    };
+}
+
+ReadAt readerOf(const SourceFile& file) {
+    return [&file](qint64 offset, qint64 length) { return file.read(offset, length); };
+}
+
+ReadAt readerOf(const QByteArray& image) {
+    return [&image](qint64 offset, qint64 length) {
+        return FileContent{image.mid(offset, length), image.size(), {}};
+    };
+}
+
+// --- The safety copy ---
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Whether the copy, of copySize bytes, could restore the executable at
+// exePath; exeSize is its length, negative when it is missing.
+FileError restorableCopyError(const QString& copy, qint64 copySize, const ReadAt& readCopy,
+                              const QString& exePath, qint64 exeSize) {
+    if (copySize < kExeMapEnd) {
+        return tooShort(copy, copySize);
+    }
+    if (FileError error = signatureError(copy, readCopy); !error.ok()) {
+        return error;
+    }
+    if (exeSize >= 0 && exeSize != copySize) {
+        return makeFileError(FileErrorKind::NotGameExe, copy,
+                             QStringLiteral("is not a copy of %1: it has %2 bytes and %1 has %3 "
+                                            "(to restore it all the same, move %1 away first)")
+                                 .arg(native(exePath))
+                                 .arg(copySize)
+                                 .arg(exeSize));
+    }
+    return {};
+}
+
+// An update goes ahead only with a safety copy that could restore the file:
+// none yet (the update makes it), or one restore would take. Anything else
+// with that name is left alone, and the update refused, since the user would
+// otherwise be left with no true copy to go back to.
+FileError existingCopyError(const QString& exePath, qint64 exeSize) {
+    const QString copy = safetyCopyPath(exePath);
+    const ReadAt readCopy = readerOf(copy);
+    const FileContent head = readCopy(0, 0);
+    FileError error = head.error;
+    if (error.kind == FileErrorKind::NotFound && !QFileInfo(copy).isSymLink()) {
+        return {};
+    }
+    if (error.ok()) {
+        error = restorableCopyError(copy, head.size, readCopy, exePath, exeSize);
+    }
+    if (error.ok()) {
+        return {};
+    }
+    return makeFileError(FileErrorKind::NotGameExe, exePath,
+                         QStringLiteral("its safety copy could not restore it: %1; move that "
+                                        "file away and the next update makes a new one; nothing "
+                                        "was written")
+                             .arg(error.message()));
+}
+
+// The refusals of an update before anything is written, after the file's
+// own: missing or unreadable.
+FileError updateRefusal(const QString& path, qint64 size, const ReadAt& readAt) {
+    if (size < kExeMapEnd) {
+        return tooShort(path, size);
+    }
+    if (FileError error = signatureError(path, readAt); !error.ok()) {
+        return error;
+    }
+    return existingCopyError(path, size);
+}
+
+struct RestoreSource {
+    QByteArray image;
+    FileError error;
+};
+
+// The safety copy of path, read whole and checked on the bytes that are
+// then written.
+RestoreSource restoreSource(const QString& path) {
+    const QString copy = safetyCopyPath(path);
+    FileContent content = readFile(copy);
+    if (content.error.kind == FileErrorKind::NotFound) {
+        return {{},
+                makeFileError(FileErrorKind::NotFound, copy,
+                              QStringLiteral("no such file: there is no safety copy to restore "
+                                             "%1 from (the first update makes it)")
+                                  .arg(native(path)))};
+    }
+    if (!content.error.ok()) {
+        return {{}, content.error};
+    }
+    const FileSpansContent target = readFileSpans(path, {});
+    if (!target.error.ok() && target.error.kind != FileErrorKind::NotFound) {
+        return {{}, target.error};
+    }
+    const qint64 exeSize = target.error.ok() ? target.size : -1;
+    FileError error =
+        restorableCopyError(copy, content.size, readerOf(content.data), path, exeSize);
+    return {std::move(content.data), error};
 }
 
 // Reading on between two values costs no more than a second read as long as
@@ -188,10 +349,56 @@ void importAfterUpdate(ConstRecords written, Records imported) {
     importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); }, imported);
 }
 
-FileError UpdateExe(const QString& path, ConstRecords records) {
-    return replaceWithPatchedCopy(path, exePatches(records), [&path](qint64 size) {
-        return size < kExeMapEnd ? tooShort(path, size) : FileError{};
-    });
+QString safetyCopyPath(const QString& exePath) {
+    return exePath + QLatin1String(kSafetyCopySuffix);
+}
+
+FileError checkGameExe(const QString& path) {
+    return signatureError(path, readerOf(path));
+}
+
+FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade) {
+    const QString copy = safetyCopyPath(path);
+    const PatchedCopyPlan plan{
+        exePatches(records),
+        [&path](const SourceFile& file) {
+            return updateRefusal(path, file.size(), readerOf(file));
+        },
+        copy,
+    };
+    bool made = false;
+    FileError error = replaceWithPatchedCopy(path, plan, &made);
+    if (safetyCopyMade != nullptr) {
+        *safetyCopyMade = made ? copy : QString();
+    }
+    if (error.path == copy) {
+        return makeFileError(error.kind, path,
+                             QStringLiteral("could not make the safety copy %1: %2; nothing was "
+                                            "written")
+                                 .arg(native(copy), error.reason));
+    }
+    return error;
+}
+
+FileError checkUpdate(const QString& path) {
+    const ReadAt readAt = readerOf(path);
+    const FileContent head = readAt(0, 0);
+    if (!head.error.ok()) {
+        return head.error;
+    }
+    return updateRefusal(path, head.size, readAt);
+}
+
+FileError RestoreExe(const QString& path) {
+    const RestoreSource source = restoreSource(path);
+    if (!source.error.ok()) {
+        return source.error;
+    }
+    return replaceFile(path, source.image, ReplacePolicy::CreateOrReplace);
+}
+
+FileError checkRestore(const QString& path) {
+    return restoreSource(path).error;
 }
 
 } // namespace vantrel

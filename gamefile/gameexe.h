@@ -37,11 +37,48 @@ FileError ImportFromExe(const QString& path, Records records);
 // update's, so no file is needed.
 void importAfterUpdate(ConstRecords written, Records imported);
 
+// Beside the game executable, the copy of it as it was before Vantrel first
+// wrote into it: "<exe path>.vantrel-original".
+inline constexpr char kSafetyCopySuffix[] = ".vantrel-original";
+QString safetyCopyPath(const QString& exePath);
+
+// The executable signature of a Windows executable: "MZ" at the start, the
+// little-endian uint32 offset of the PE header at kPeOffsetAt, and there
+// the 4 bytes "PE\0\0".
+inline constexpr char kMzSignature[] = "MZ";
+inline constexpr qint64 kPeOffsetAt = 0x3C;
+inline constexpr char kPeSignature[] = "PE\0"; // with its terminator, the 4 bytes
+
+// Refuses (NotGameExe) a file that does not start with "MZ" and carry
+// "PE\0\0" at the little-endian uint32 offset stored at byte 0x3C; the
+// message names the file and says it is not a game executable.
+FileError checkGameExe(const QString& path);
+
 // UpdateExe's file side: the existing file at path gets the 29 values and
 // nothing else changes; it is replaced by a patched copy of itself (memory
 // bounded whatever its size) only once the copy is complete, as
-// replaceFile replaces. A file too short for the map is refused (TooShort).
-// On any failure the file is as it was.
-FileError UpdateExe(const QString& path, ConstRecords records);
+// replaceFile replaces. Refused before anything is written, in this order:
+// a missing file (NotFound), one too short for the map (TooShort), one
+// without the executable signature (NotGameExe, checked on the bytes that
+// are copied), a safety copy that could not restore it (NotGameExe: it must
+// be moved away by hand), a file that cannot be written. When it has no
+// safety copy yet, one is made first, from the file as it was; when that
+// fails nothing is written. On any failure the file is as it was.
+// safetyCopyMade (when given) is the copy's path when this call made it,
+// empty otherwise.
+FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade = nullptr);
+
+// What UpdateExe checks before it writes (file, length, signature, an
+// existing safety copy), without writing; for a dry run.
+FileError checkUpdate(const QString& path);
+
+// Puts the safety copy back over path (atomically, as replaceFile does)
+// after checking that the copy is a game executable long enough for the map
+// and, when path exists, of its length (no update changes the length). The
+// copy is kept, so a later update finds it and makes none.
+FileError RestoreExe(const QString& path);
+
+// What RestoreExe checks, without writing; for a dry run.
+FileError checkRestore(const QString& path);
 
 } // namespace vantrel

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +26,13 @@ QByteArray demoExeImage() {
     for (qint64 i = 0; i < image.size(); ++i) {
         image[i] = static_cast<char>((i * 31) & 0xFF);
     }
+    // The executable signature, with the PE header right after the first
+    // header, as the update requires it.
+    constexpr quint32 kPeHeaderOffset = 0x40;
+    std::memcpy(image.data(), vantrel::kMzSignature, 2);
+    qToLittleEndian(kPeHeaderOffset, image.data() + vantrel::kPeOffsetAt);
+    std::memcpy(image.data() + kPeHeaderOffset, vantrel::kPeSignature,
+                sizeof vantrel::kPeSignature);
     vantrel::ParameterSet set;
     vantrel::StoreFactoryDefaults(set.records());
     vantrel::patchImage(image, set.records());

@@ -32,7 +32,30 @@ template <class T> T getLittleEndian(const QByteArray& image, qint64 offset) {
     return std::bit_cast<T>(bits);
 }
 
+constexpr bool headerIsBeforeTheMap() {
+    for (const ExeRow& row : kExeRows) {
+        if (row.offset < kExeHeaderSize) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(headerIsBeforeTheMap(), "no value may overwrite the executable header");
+
 } // namespace
+
+void stampExeHeader(QByteArray& image) {
+    Q_ASSERT(image.size() >= kExeHeaderSize);
+    std::memcpy(image.data(), "MZ", 2);
+    std::memcpy(image.data() + 0x3C, "\x80\0\0\0", 4);
+    std::memcpy(image.data() + 0x80, "PE\0\0", 4);
+}
+
+QByteArray zeroExe(qint64 size) {
+    QByteArray image(size, '\0');
+    stampExeHeader(image);
+    return image;
+}
 
 SyntheticExe::SyntheticExe(qint64 size, std::uint32_t seed)
     : m_bytes(size, '\0') {
@@ -42,6 +65,9 @@ SyntheticExe::SyntheticExe(qint64 size, std::uint32_t seed)
         state ^= state >> 17;
         state ^= state << 5;
         byte = static_cast<char>(state & 0xFF);
+    }
+    if (size >= kExeHeaderSize) {
+        stampExeHeader(m_bytes);
     }
 }
 

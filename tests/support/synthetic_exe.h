@@ -15,8 +15,19 @@ namespace vantrel::test {
 // Just long enough for the parameter map, plus some trailing bytes.
 inline constexpr qint64 kSyntheticExeSize = 1249676 + 4096;
 
+// The least a file needs to pass for a Windows executable: "MZ" at 0, the
+// PE header's offset 0x80 (little-endian) at 0x3C and "PE\0\0" at 0x80.
+// Every mapped offset lies beyond these kExeHeaderSize bytes.
+inline constexpr qint64 kExeHeaderSize = 0x84;
+// Writes those bytes over the start of image, which holds at least
+// kExeHeaderSize bytes; every other byte stays.
+void stampExeHeader(QByteArray& image);
+// An image of size bytes, zero but for the header.
+QByteArray zeroExe(qint64 size);
+
 class SyntheticExe {
 public:
+    // Filler bytes with the executable header where the size has room for it.
     explicit SyntheticExe(qint64 size = kSyntheticExeSize, std::uint32_t seed = 1);
 
     SyntheticExe& putInt32(qint64 offset, std::int32_t value);
