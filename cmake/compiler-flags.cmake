@@ -3,9 +3,16 @@
 # multiply-add, no fast-math reassociation. Needs the options VANTREL_WERROR
 # and VANTREL_SANITIZE.
 if(MSVC)
-    # /fp:precise neither reassociates nor, since Visual Studio 2022,
-    # contracts (that takes /fp:contract, which is not given).
-    add_compile_options(/fp:precise /W4 /permissive- /utf-8)
+    # /fp:precise does not reassociate, and since Visual Studio 2022 (17.0,
+    # compiler 19.30) it does not contract either unless /fp:contract is
+    # given, which it is not; before that /fp:precise contracted, with no
+    # option to stop it. /Zc:__cplusplus makes __cplusplus tell C++20, as
+    # Qt's headers expect.
+    if(MSVC_VERSION LESS 1930)
+        message(FATAL_ERROR "Visual Studio 2022 or later is needed: the compilers before it "
+                            "contract floating-point operations under /fp:precise")
+    endif()
+    add_compile_options(/fp:precise /W4 /permissive- /utf-8 /Zc:__cplusplus)
     if(VANTREL_WERROR)
         add_compile_options(/WX)
     endif()

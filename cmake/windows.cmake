@@ -6,7 +6,8 @@
 #   that Explorer shows.
 # - The install rules lay out a folder that runs as it is, in the shape of
 #   Qt's own deployment: the programs with the Qt and MinGW DLLs they load
-#   beside them, and the plugins Qt loads in platforms/ and styles/.
+#   beside them, and the plugins Qt loads in platforms/, styles/ and
+#   iconengines/.
 include_guard(GLOBAL)
 if(NOT WIN32)
     return()
@@ -95,6 +96,17 @@ function(vantrel_windows_programs)
                 RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION platforms)
         install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
                 RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION styles)
+        # The icon's sizes beyond its pictures are drawn from its SVG by the
+        # svg icon engine, loaded at run time, when the Qt has it.
+        find_package(Qt6 QUIET COMPONENTS Svg)
+        if(TARGET Qt6::Svg AND TARGET Qt6::QSvgIconPlugin)
+            list(APPEND qt_modules Qt6::Svg)
+            install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSvgIconPlugin
+                    RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION iconengines)
+        else()
+            message(WARNING "Qt Svg for Windows not found: the package draws no icon larger "
+                            "than its pictures")
+        endif()
     endif()
     install(IMPORTED_RUNTIME_ARTIFACTS ${qt_modules}
             RUNTIME_DEPENDENCY_SET vantrel_runtime RUNTIME DESTINATION .)

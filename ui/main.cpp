@@ -3,14 +3,18 @@
 #include "fileio/filenames.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
+#include "ui/winefont.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -27,15 +31,69 @@ const char* const kUsage =
     "          first, then among the files installed with the editor\n"
     "\n"
     "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n";
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options are taken as well, such as -platform NAME[:OPTIONS],\n"
+    "-style STYLE, -stylesheet FILE, -reverse and -widgetcount.\n";
+
+// The options Qt documents for every program (QGuiApplication, QApplication)
+// and those its X11 platform adds, without the leading '-'; Qt also takes
+// each with "--". They are known here only so that --help, --version and a
+// bad argument are answered before the application, and with it a display,
+// exists; once it does, Qt has taken the ones it uses and what it leaves is
+// refused.
+constexpr std::array<std::string_view, 16> kQtOptionsWithValue = {"platform",
+                                                                  "platformpluginpath",
+                                                                  "platformtheme",
+                                                                  "plugin",
+                                                                  "qwindowgeometry",
+                                                                  "geometry",
+                                                                  "qwindowicon",
+                                                                  "icon",
+                                                                  "qwindowtitle",
+                                                                  "title",
+                                                                  "session",
+                                                                  "style",
+                                                                  "stylesheet",
+                                                                  "display",
+                                                                  "name",
+                                                                  "visual"};
+constexpr std::array<std::string_view, 5> kQtFlags = {"reverse", "widgetcount", "testability",
+                                                      "nograb", "dograb"};
+// Spelled with their value: -style=fusion, -qmljsdebugger=port:1234.
+constexpr std::array<std::string_view, 3> kQtOptionsWithAttachedValue = {
+    "style=", "stylesheet=", "qmljsdebugger="};
 
 struct CommandLine {
     std::optional<int> exitStatus; // set when the program ends without a window
     QString gameDir;
+    bool platformGiven = false;
 };
 
 bool isOption(const char* arg, const char* shortName, const char* longName) {
     return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+}
+
+// The name of a Qt-style option without its dashes ("-style", "--style").
+std::string_view qtOptionName(const char* arg) {
+    std::string_view name(arg);
+    name.remove_prefix(name.rfind("--", 0) == 0 ? 2 : 1);
+    return name;
+}
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool hasAttachedValue(std::string_view name) {
+    return std::any_of(kQtOptionsWithAttachedValue.begin(), kQtOptionsWithAttachedValue.end(),
+                       [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; });
+}
+
+int usageError(const char* arg) {
+    std::fprintf(stderr, "vantrel: unexpected argument '%s'\n%s", arg, kUsage);
+    return kUsageError;
 }
 
 // Read before the application object exists, so that --help, --version and
@@ -54,9 +112,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = 0;
             return line;
         }
-        if (arg[0] == '-' || !line.gameDir.isEmpty()) {
-            std::fprintf(stderr, "vantrel: unexpected argument '%s'\n%s", arg, kUsage);
-            line.exitStatus = kUsageError;
+        if (arg[0] == '-') {
+            const std::string_view name = qtOptionName(arg);
+            if (contains(kQtOptionsWithValue, name) && i + 1 < argc) {
+                line.platformGiven = line.platformGiven || name == "platform";
+                ++i;
+            } else if (!contains(kQtFlags, name) && !hasAttachedValue(name)) {
+                line.exitStatus = usageError(arg);
+                return line;
+            }
+            continue;
+        }
+        if (!line.gameDir.isEmpty()) {
+            line.exitStatus = usageError(arg);
             return line;
         }
         // A name that does not decode to exactly its own bytes would reach
@@ -78,6 +146,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
     return line;
 }
 
+// An option Qt left in the arguments is none of this platform's.
+std::optional<int> refuseWhatQtLeft(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QLatin1Char('-'))) {
+            return usageError(qPrintable(arguments[i]));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,11 +163,16 @@ int main(int argc, char** argv) {
     if (line.exitStatus) {
         return *line.exitStatus;
     }
-    // The game directory is the current directory of the whole run.
+    vantrel::ui::chooseFontEngineForWine(line.platformGiven);
+    vantrel::ui::CEditorApp app(argc, argv);
+    if (const std::optional<int> status = refuseWhatQtLeft(app.arguments())) {
+        return *status;
+    }
+    // The game directory is the current directory of the whole run; a
+    // file named in Qt's options is still found from where it was started.
     if (!line.gameDir.isEmpty() && !QDir::setCurrent(line.gameDir)) {
         std::fprintf(stderr, "vantrel: cannot enter '%s'\n", qPrintable(line.gameDir));
         return kUsageError;
     }
-    vantrel::ui::CEditorApp app(argc, argv);
     return app.InitInstance();
 }
