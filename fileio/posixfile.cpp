@@ -158,6 +158,19 @@ Location locationOf(const QByteArray& path) {
     return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
+// Opens a file for reading, through its folder when its path is longer
+// than the system takes in one piece.
+int openForReading(const QByteArray& path) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK;
+    const int fd = openAt(AT_FDCWD, path, kFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) {
+        return fd;
+    }
+    const Location location = locationOf(path);
+    const Fd folder(openAt(AT_FDCWD, location.folder, O_RDONLY | O_DIRECTORY));
+    return folder.valid() ? openAt(folder.get(), location.name, kFlags) : -1;
+}
+
 // As many links as the system itself follows before it says ELOOP.
 constexpr int kMaxLinks = 40;
 
@@ -1196,7 +1209,7 @@ FileError firstFailure(std::initializer_list<std::function<FileError()>> steps) 
 
 FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans) {
     FileSpansContent content;
-    Fd file(openAt(AT_FDCWD, QFile::encodeName(path), O_RDONLY | O_NONBLOCK));
+    Fd file(openForReading(QFile::encodeName(path)));
     const int openError = errno;
     if (!file.valid() && openError == ENOENT) {
         content.error =
@@ -1300,7 +1313,7 @@ FileError copyToNewFile(const QString& from, const QString& to) {
     struct stat original {};
     bool missing = false;
     const std::optional<Failure> failure = attempt(FileOp::Open, from, [&] {
-        source = Fd(openAt(AT_FDCWD, QFile::encodeName(from), O_RDONLY | O_NONBLOCK));
+        source = Fd(openForReading(QFile::encodeName(from)));
         missing = !source.valid() && errno == ENOENT;
         return source.valid() && ::fstat(source.get(), &original) == 0;
     });

@@ -151,12 +151,13 @@ FileError restorableCopyError(const QString& copy, qint64 copySize, const ReadAt
 // otherwise be left with no true copy to go back to.
 FileError existingCopyError(const QString& exePath, qint64 exeSize) {
     const QString copy = safetyCopyPath(exePath);
+    const QFileInfo copyInfo(copy);
+    if (!copyInfo.exists() && !copyInfo.isSymLink()) {
+        return {}; // none yet, or none can be: the update's copy says which
+    }
     const ReadAt readCopy = readerOf(copy);
     const FileContent head = readCopy(0, 0);
     FileError error = head.error;
-    if (error.kind == FileErrorKind::NotFound && !QFileInfo(copy).isSymLink()) {
-        return {};
-    }
     if (error.ok()) {
         error = restorableCopyError(copy, head.size, readCopy, exePath, exeSize);
     }

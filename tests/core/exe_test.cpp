@@ -290,7 +290,8 @@ TEST_F(GameExe, UpdateKeepsThePermissionsAndLeavesNoTemporaryFile) {
     const QFile::Permissions before = QFile::permissions(path);
     ASSERT_TRUE(UpdateExe(path, test::factorySet().records()).ok());
     EXPECT_EQ(QFile::permissions(path), before);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"gp3.exe"});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"gp3.exe", "gp3.exe.vantrel-original"}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Each run fails exactly the Nth file operation, for every N that the
 // operation has (in the way SQLite tests its I/O), and checks that nothing
 // was lost: the error is reported, the file on disk is byte for byte what it
-// was, no temporary file is left beside it, and a failed import or load has
-// changed no parameter. Only the sync of the folder comes after the rename:
-// its failure leaves the new content in place and says so.
+// was, no temporary file or safety copy is left beside it, and a failed
+// import or load has changed no parameter. Only the sync of the folder
+// comes after the last rename: its failure leaves the new content in place
+// and says so. A safety copy whose folder cannot be synced is no copy to
+// rely on: it is taken away again and nothing is written.
 #include "case_name.h"
 #include "nth_fault.h"
 #include "scratch_dir.h"
@@ -40,7 +42,14 @@ struct Scenario {
     std::optional<QByteArray> existing; // the file before the run; none: no file
     std::vector<FileOp> expectedOps;    // of a clean run
     std::function<FileError(const QString& path, ParameterSet& records)> run;
+    // The safety copy beside the file before the run; none: no copy.
+    std::optional<QByteArray> existingCopy = std::nullopt;
+    // The file's bytes that the clean run leaves in the safety copy.
+    std::optional<QByteArray> copyAfter = std::nullopt;
+    bool replaces = true; // the last rename puts new content in place
 };
+
+const char kCopySuffix[] = ".vantrel-original";
 
 // Names the case in gtest's failure reports.
 void PrintTo(const Scenario& c, std::ostream* os) {
@@ -49,7 +58,11 @@ void PrintTo(const Scenario& c, std::ostream* os) {
 
 std::vector<Scenario> scenarios() {
     const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();
+    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
     const QByteArray physics = encodePhysicsFile(factorySet().records());
+    const auto update = [](const QString& path, ParameterSet& set) {
+        return UpdateExe(path, set.records());
+    };
     using enum FileOp;
     return {
         {"ImportFromExe",
@@ -57,11 +70,43 @@ std::vector<Scenario> scenarios() {
          exe,
          {Open, Read},
          [](const QString& path, ParameterSet& set) { return ImportFromExe(path, set.records()); }},
-        {"UpdateExe",
+        // The signature is read from the file that is copied; the safety
+        // copy is made once the new content is complete, before the rename.
+        {"UpdateExe making its safety copy",
          "gp3.exe",
          exe,
-         {Open, Open, Open, Owner, Copy, Write, Metadata, Sync, Close, Rename, SyncFolder},
-         [](const QString& path, ParameterSet& set) { return UpdateExe(path, set.records()); }},
+         {Open, Read,  Read, Open,     Open, Owner, Copy,   Write,      Metadata, Sync,      Close,
+          Open, Owner, Copy, Metadata, Sync, Close, Rename, SyncFolder, Rename,   SyncFolder},
+         update,
+         std::nullopt,
+         exe},
+        // The copy there is checked as restore would check it, and kept.
+        {"UpdateExe with its safety copy",
+         "gp3.exe",
+         exe,
+         {Open, Read, Read, Open, Read, Open, Read, Open, Read, Open, Open, Owner, Copy, Write,
+          Metadata, Sync, Close, Rename, SyncFolder},
+         update,
+         edited,
+         edited},
+        {"RestoreExe",
+         "gp3.exe",
+         edited,
+         {Open, Read, Open, Read, Open, Open, Owner, Write, Metadata, Sync, Close, Rename,
+          SyncFolder},
+         [](const QString& path, ParameterSet&) { return RestoreExe(path); },
+         exe,
+         exe},
+        {"copyToNewFile",
+         "gp3.exe",
+         exe,
+         {Open, Open, Owner, Copy, Metadata, Sync, Close, Rename, SyncFolder},
+         [](const QString& path, ParameterSet&) {
+             return copyToNewFile(path, path + QLatin1String(kCopySuffix));
+         },
+         std::nullopt,
+         exe,
+         false},
         {"LoadPhysicsFile",
          "car.qvp",
          physics,
@@ -90,26 +135,34 @@ struct RunResult {
     FileError error;
     std::vector<FileOp> ops;
     std::optional<QByteArray> fileAfter;
+    std::optional<QByteArray> copyAfter;
     QStringList entriesAfter;
     ParameterSet recordsAfter;
 };
+
+std::optional<QByteArray> contentIfAny(const QString& path) {
+    return QFile::exists(path) ? std::optional(readAll(path)) : std::nullopt;
+}
 
 RunResult runOnce(const Scenario& scenario, int failAt) {
     ScratchDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
+    const QString copy = path + QLatin1String(kCopySuffix);
     if (scenario.existing) {
         EXPECT_TRUE(writeAll(path, *scenario.existing));
     }
-    RunResult run{{}, {}, {}, {}, editedSet()};
+    if (scenario.existingCopy) {
+        EXPECT_TRUE(writeAll(copy, *scenario.existingCopy));
+    }
+    RunResult run{{}, {}, {}, {}, {}, editedSet()};
     {
         NthOperationFault fault(failAt);
         run.error = scenario.run(path, run.recordsAfter);
         run.ops = fault.ops();
     }
-    if (QFile::exists(path)) {
-        run.fileAfter = readAll(path);
-    }
+    run.fileAfter = contentIfAny(path);
+    run.copyAfter = contentIfAny(copy);
     run.entriesAfter = dir.entries();
     return run;
 }
@@ -121,9 +174,11 @@ TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething
     const RunResult clean = runOnce(scenario, 0);
     ASSERT_TRUE(clean.error.ok()) << clean.error.message().toStdString();
     EXPECT_EQ(clean.ops, scenario.expectedOps);
-    // Without a fault the run does change the file or the records, so the
+    EXPECT_EQ(clean.copyAfter, scenario.copyAfter);
+    // Without a fault the run does change the files or the records, so the
     // checks below would see a failed run that changed them.
-    const bool fileChanged = clean.fileAfter != scenario.existing;
+    const bool fileChanged =
+        clean.fileAfter != scenario.existing || clean.copyAfter != scenario.existingCopy;
     const bool recordsChanged =
         !firstDifference(clean.recordsAfter.records(), editedSet().records()).empty();
     EXPECT_TRUE(fileChanged || recordsChanged);
@@ -131,8 +186,13 @@ TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething
 
 TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
     const Scenario& scenario = GetParam();
-    const QStringList entriesBefore =
-        scenario.existing ? QStringList{QString::fromLatin1(scenario.fileName)} : QStringList{};
+    QStringList entriesBefore;
+    if (scenario.existing) {
+        entriesBefore << QString::fromLatin1(scenario.fileName);
+    }
+    if (scenario.existingCopy) {
+        entriesBefore << QString::fromLatin1(scenario.fileName) + QLatin1String(kCopySuffix);
+    }
     const RunResult clean = runOnce(scenario, 0);
     const std::size_t count = clean.ops.size();
     ASSERT_GT(count, 0u);
@@ -144,7 +204,7 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
         EXPECT_FALSE(run.error.ok());
         EXPECT_FALSE(run.error.reason.isEmpty());
         EXPECT_EQ(run.ops.size(), n) << "the run goes on after the failure";
-        if (op == FileOp::SyncFolder) {
+        if (op == FileOp::SyncFolder && n == count && scenario.replaces) {
             EXPECT_EQ(run.error.kind, FileErrorKind::NotDurable);
             EXPECT_TRUE(run.error.reason.contains("the new content is in place"))
                 << run.error.reason.toStdString();
@@ -155,6 +215,7 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
         EXPECT_TRUE(run.error.reason.contains("simulated I/O error"))
             << run.error.reason.toStdString();
         EXPECT_EQ(run.fileAfter, scenario.existing) << "the file changed";
+        EXPECT_EQ(run.copyAfter, scenario.existingCopy) << "the safety copy changed";
         EXPECT_EQ(run.entriesAfter, entriesBefore) << "files were left beside it";
         EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");
     }

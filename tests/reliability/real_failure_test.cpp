@@ -160,11 +160,15 @@ TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
         QString fileName;
         QByteArray existing;
         std::function<FileError(const QString& path)> write;
+        QString copyName; // the safety copy a successful write leaves
     } writes[] = {
         {kExeName, syntheticExe(),
-         [](const QString& path) { return UpdateExe(path, editedSet().records()); }},
-        {kPhysicsName, encodePhysicsFile(factorySet().records()),
-         [](const QString& path) { return SavePhysicsFile(path, editedSet().records()); }},
+         [](const QString& path) { return UpdateExe(path, editedSet().records()); },
+         kSafetyCopyName},
+        {kPhysicsName,
+         encodePhysicsFile(factorySet().records()),
+         [](const QString& path) { return SavePhysicsFile(path, editedSet().records()); },
+         {}},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.fileName.toStdString());
@@ -187,14 +191,26 @@ TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
         const Stat after = statOf(path);
         EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
         EXPECT_EQ(after.gid, group);
-        EXPECT_EQ(dir.entries(), QStringList{w.fileName});
         if (c.expected != FileErrorKind::None) {
             EXPECT_NE(outcome.message.find(c.refusal), std::string::npos) << outcome.message;
             EXPECT_EQ(readAll(path), w.existing);
             EXPECT_EQ(after.uid, owner.uid);
+            EXPECT_EQ(dir.entries(), QStringList{w.fileName}) << "a refused update made a copy";
             continue;
         }
         EXPECT_NE(readAll(path), w.existing);
+        if (!w.copyName.isEmpty()) {
+            // The copy is the writer's own file, in the file's group, with its mode.
+            const QString copy = dir.filePath(w.copyName);
+            EXPECT_EQ(dir.entries(), (QStringList{w.fileName, w.copyName}));
+            EXPECT_EQ(contentOf(copy), w.existing);
+            const Stat copyStat = statOf(copy);
+            EXPECT_EQ(copyStat.mode, c.mode) << std::oct << copyStat.mode;
+            EXPECT_EQ(copyStat.gid, group);
+            EXPECT_EQ(copyStat.uid, c.writer == Writer::GroupMember ? kWriter : owner.uid);
+        } else {
+            EXPECT_EQ(dir.entries(), QStringList{w.fileName});
+        }
         if (c.writer != Writer::GroupMember) {
             EXPECT_EQ(after.uid, owner.uid);
             continue;
@@ -280,7 +296,10 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
             }
         }
         expected.sort();
-        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName}));
+        // The safety copy sits beside the name given, with the target's content.
+        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName, kSafetyCopyName}));
+        EXPECT_FALSE(QFileInfo(dir.filePath(kSafetyCopyName)).isSymLink());
+        EXPECT_EQ(readAll(dir.filePath(kSafetyCopyName)), syntheticExe());
         EXPECT_EQ(
             QDir(dir.filePath(QStringLiteral("game")))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -271,6 +271,10 @@ TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
     const QString path = dir.filePath(kExeName);
     const QString other = dir.filePath(QStringLiteral("other.exe"));
     ASSERT_TRUE(writeAll(path, syntheticExe()) && writeAll(other, syntheticExe()));
+    // With their safety copies there, each run leaves only its own temporary file.
+    const QString otherCopy = QStringLiteral("other.exe.vantrel-original");
+    ASSERT_TRUE(writeAll(dir.filePath(kSafetyCopyName), syntheticExe()));
+    ASSERT_TRUE(writeAll(dir.filePath(otherCopy), syntheticExe()));
 
     RunningUpdate dead(dir, path);
     RunningUpdate deadToo(dir, path);
@@ -297,9 +301,11 @@ TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
     }
 
     ASSERT_TRUE(updateExe(path).ok());
-    QStringList expected = QStringList{kExeName, QStringLiteral("other.exe"), folder,
-                                       link,     ofAnotherFile.leftover(),    running.leftover()} +
-                           lookAlikes;
+    QStringList expected =
+        QStringList{
+            kExeName, kSafetyCopyName,          QStringLiteral("other.exe"), otherCopy, folder,
+            link,     ofAnotherFile.leftover(), running.leftover()} +
+        lookAlikes;
     expected.sort();
     EXPECT_EQ(dir.entries(), expected)
         << "to be removed: " << name.toStdString() << " " << deadToo.leftover().toStdString();
@@ -310,12 +316,13 @@ TEST(TemporaryFiles, OfARunKilledMeanwhileGoWithTheNextUpdate) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(kExeName);
     ASSERT_TRUE(writeAll(path, syntheticExe()));
+    ASSERT_TRUE(writeAll(dir.filePath(kSafetyCopyName), syntheticExe()));
     RunningUpdate running(dir, path);
     ASSERT_TRUE(updateExe(path).ok());
-    EXPECT_EQ(dir.entries().size(), 2) << "a living writer's file was removed";
+    EXPECT_EQ(dir.entries().size(), 3) << "a living writer's file was removed";
     running.kill();
     ASSERT_TRUE(updateExe(path).ok());
-    EXPECT_EQ(dir.entries(), QStringList{kExeName});
+    EXPECT_EQ(dir.entries(), (QStringList{kExeName, kSafetyCopyName}));
 }
 
 // Where /proc is missing the temporary file cannot be created unnamed: it is
@@ -339,7 +346,7 @@ ChildOutcome killedWriteAndUpdateWithoutProc(const ScratchDir& dir, const QStrin
         return {FileErrorKind::None, {}, "the killed run left no named temporary file"};
     }
     const FileError error = updateExe(path);
-    const bool cleaned = dir.entries() == QStringList{kExeName};
+    const bool cleaned = dir.entries() == QStringList{kExeName, kSafetyCopyName};
     return outcomeOf(error, cleaned ? "" : "left: " + dir.entries().join(' ').toStdString());
 }
 
@@ -405,7 +412,12 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
     for (const Write& w : kWrites) {
         SCOPED_TRACE(w.name);
         const QString suffix = w.fileName.mid(w.fileName.lastIndexOf('.'));
-        const QString path = folder + QLatin1Char('/') + nameOfLength(nameLength, suffix);
+        // The longest name beside which the safety copy's name still fits.
+        const bool copied = w.write == updateExe;
+        const int length = copied && c.pathLength == 0
+                               ? nameLength - int(std::strlen(kSafetyCopySuffix))
+                               : nameLength;
+        const QString path = folder + QLatin1Char('/') + nameOfLength(length, suffix);
         if (c.pathLength != 0) {
             ASSERT_EQ(nameOf(path).size(), c.pathLength);
         }
@@ -419,9 +431,35 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
                                                          : LoadPhysicsFile(path, read.records());
         EXPECT_TRUE(readError.ok()) << readError.message().toStdString();
         EXPECT_EQ(read.chassis.m_mass, editedSet().chassis.m_mass);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), copied ? 2 : 1);
         ASSERT_TRUE(QFile::remove(path));
+        if (copied) {
+            // Through its folder: its path may be longer than the system takes.
+            const QByteArray copyName = nameOf(QFileInfo(safetyCopyPath(path)).fileName());
+            const int folderFd = ::open(nameOf(folder).constData(), O_RDONLY | O_DIRECTORY);
+            struct stat info {};
+            EXPECT_EQ(::fstatat(folderFd, copyName.constData(), &info, 0), 0);
+            EXPECT_EQ(info.st_size, w.existing.size());
+            EXPECT_EQ(::unlinkat(folderFd, copyName.constData(), 0), 0);
+            ::close(folderFd);
+        }
     }
+}
+
+// A game executable whose name leaves no room for the safety copy's is not
+// written: there would be no copy to go back to.
+TEST(LongNames, WithoutRoomForTheSafetyCopyAreNotUpdated) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(nameOfLength(NAME_MAX, QStringLiteral(".exe")));
+    ASSERT_TRUE(writeAll(path, syntheticExe()));
+    const FileError error = updateExe(path);
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("could not make the safety copy")));
+    EXPECT_TRUE(error.reason.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
+        << error.reason.toStdString();
+    EXPECT_EQ(readAll(path), syntheticExe());
+    EXPECT_EQ(dir.entries().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, LongNames,
