@@ -308,6 +308,45 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
     }
 }
 
+// gp3.exe a link from a read-only folder into a writable one: the update
+// could write the target, but its safety copy belongs beside the link, where
+// it cannot be made; so nothing is written.
+TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString game = dir.filePath(QStringLiteral("game"));
+    const QString links = dir.filePath(QStringLiteral("links"));
+    ASSERT_TRUE(QDir().mkdir(game) && QDir().mkdir(links));
+    const QString target = game + QStringLiteral("/gp3.exe");
+    const QString link = links + QStringLiteral("/gp3.exe");
+    ASSERT_TRUE(writeAll(target, syntheticExe()));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(dir.handOver(target, 0644) && dir.handOver(game, 0755) &&
+                dir.handOver(links, 0555));
+
+    const ChildOutcome outcome =
+        runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
+                   [&] { return outcomeOf(UpdateExe(link, editedSet().records())); });
+    ASSERT_EQ(outcome.problem, "");
+    EXPECT_EQ(outcome.kind, FileErrorKind::NotWritable) << outcome.message;
+    EXPECT_NE(outcome.message.find("could not make the safety copy"), std::string::npos)
+        << outcome.message;
+    EXPECT_NE(outcome.message.find(std::strerror(EACCES)), std::string::npos) << outcome.message;
+    EXPECT_EQ(readAll(target), syntheticExe());
+    EXPECT_EQ(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kExeName});
+    EXPECT_EQ(QDir(links).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kExeName});
+
+    // With the folder writable, the same update goes through and keeps the copy there.
+    ASSERT_TRUE(dir.handOver(links, 0755));
+    const ChildOutcome allowed =
+        runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
+                   [&] { return outcomeOf(UpdateExe(link, editedSet().records())); });
+    EXPECT_EQ(allowed.kind, FileErrorKind::None) << allowed.message;
+    EXPECT_EQ(readAll(links + QStringLiteral("/gp3.exe.vantrel-original")), syntheticExe());
+}
+
 // gp3.exe changed between the import and the update. The update runs as the
 // acting user, so that a read-only file is read-only for it.
 
@@ -372,6 +411,12 @@ INSTANTIATE_TEST_SUITE_P(
                            dir.handOver(path, 0755);
                        },
                        FileErrorKind::CannotOpen},
+        ChangedExeCase{"ReplacedByAFileWithoutTheSignature",
+                       [](const ScratchDir& dir, const QString& path) {
+                           writeAll(path, QByteArray(kSyntheticExeSize, '\0'));
+                           dir.handOver(path, 0644);
+                       },
+                       FileErrorKind::NotGameExe},
         ChangedExeCase{"MadeReadOnly",
                        [](const ScratchDir& dir, const QString& path) { dir.handOver(path, 0444); },
                        FileErrorKind::NotWritable}),

@@ -526,6 +526,13 @@ void replaceByRename(const QString& path) {
     ASSERT_EQ(::rename(nameOf(copy).constData(), nameOf(path).constData()), 0);
 }
 
+// Another file takes the name once the checks have read the first one.
+void swapForZeros(const QString& path) {
+    const QString other = path + QStringLiteral(".other");
+    ASSERT_TRUE(writeAll(other, QByteArray(QFileInfo(path).size(), '\0')));
+    ASSERT_EQ(::rename(nameOf(other).constData(), nameOf(path).constData()), 0);
+}
+
 void cutToHalf(const QString& path) {
     ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2));
 }
@@ -568,14 +575,15 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, ChangedMeanwhile,
-                         testing::Values(ChangeCase{"RewrittenInPlace", true, rewriteInPlace},
-                                         ChangeCase{"Appended", true, append},
-                                         ChangeCase{"ReplacedByRename", true, replaceByRename},
-                                         ChangeCase{"CreatedMeanwhile", false, create},
-                                         ChangeCase{"CutWhileCopied", true, cutToHalf,
-                                                    FileOp::Copy}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    RealFiles, ChangedMeanwhile,
+    testing::Values(ChangeCase{"RewrittenInPlace", true, rewriteInPlace},
+                    ChangeCase{"Appended", true, append},
+                    ChangeCase{"ReplacedByRename", true, replaceByRename},
+                    ChangeCase{"CreatedMeanwhile", false, create},
+                    ChangeCase{"SwappedAfterTheChecks", true, swapForZeros, FileOp::Owner},
+                    ChangeCase{"CutWhileCopied", true, cutToHalf, FileOp::Copy}),
+    CaseName());
 
 // --- A huge sparse gp3.exe ---
 

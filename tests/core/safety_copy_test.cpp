@@ -1,0 +1,378 @@
+// The executable signature an update requires, the safety copy it keeps
+// beside gp3.exe, and restoring from that copy.
+#include "fileio/fileio.h"
+#include "gamefile/gameexe.h"
+#include "support/synthetic_exe.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+namespace vantrel {
+namespace {
+
+using test::readAll;
+using test::SyntheticExe;
+using test::writeAll;
+
+const QString kCopyName = QStringLiteral("gp3.exe.vantrel-original");
+
+// An old modification time, which any write would replace.
+const QDateTime kLongAgo = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+// What a refused or dry operation must leave: the bytes and the time.
+struct FileState {
+    std::optional<QByteArray> bytes;
+    QDateTime modified;
+
+    static FileState of(const QString& path) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            return {};
+        }
+        return {readAll(path), info.fileTime(QFileDevice::FileModificationTime)};
+    }
+    bool operator==(const FileState&) const = default;
+};
+
+class SafetyCopy : public ::testing::Test {
+protected:
+    QString exePath() const { return m_dir.filePath(QStringLiteral("gp3.exe")); }
+    QString copyPath() const { return m_dir.filePath(kCopyName); }
+    // Writes the file with an old modification time.
+    void put(const QString& path, const QByteArray& bytes) const {
+        ASSERT_TRUE(writeAll(path, bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
+    }
+    QStringList entries() const {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    FileError update(QString* made = nullptr) const {
+        return UpdateExe(exePath(), test::factorySet().records(), made);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The image with its first bytes replaced by these.
+QByteArray withHead(QByteArray image, qint64 offset, QByteArrayView bytes) {
+    image.replace(offset, bytes.size(), bytes.data(), bytes.size());
+    return image;
+}
+
+// A synthetic image, its header written out here byte for byte.
+QByteArray plainImage() {
+    QByteArray image = SyntheticExe().bytes();
+    image = withHead(image, 0, "ZZ");
+    image = withHead(image, 0x3C, QByteArrayView("\0\0\0\0", 4));
+    return withHead(image, 0x80, QByteArrayView("\0\0\0\0", 4));
+}
+
+QByteArray littleEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+struct SignatureCase {
+    const char* name;
+    QByteArray image;
+    const char* refusal; // nullptr: accepted
+};
+
+std::vector<SignatureCase> signatureCases() {
+    const QByteArray plain = plainImage();
+    const qint64 size = plain.size();
+    const auto pe = [](QByteArray image, quint32 at, QByteArrayView sig, quint32 offset) {
+        image = withHead(image, 0, "MZ");
+        image = withHead(image, 0x3C, littleEndian32(offset));
+        return withHead(image, at, sig);
+    };
+    const QByteArrayView peSig("PE\0\0", 4);
+    return {
+        // As a real executable lays it out: MZ, e_lfanew 0x80, PE\0\0 there.
+        {"RealLayout", pe(plain, 0x80, peSig, 0x80), nullptr},
+        {"PeHeaderFarIntoTheFile", pe(plain, 0x20000, peSig, 0x20000), nullptr},
+        {"NoMz", pe(plain, 0x80, peSig, 0x80).replace(0, 2, "ZM"), "does not start"},
+        {"LowerCaseMz", pe(plain, 0x80, peSig, 0x80).replace(0, 2, "mz"), "does not start"},
+        {"OffsetPastTheEnd", pe(plain, 0x80, peSig, 0xFFFFFFF0u), "points past its end"},
+        {"OffsetStraddlingTheEnd", pe(plain, 0x80, peSig, static_cast<quint32>(size - 2)),
+         "points past its end"},
+        {"WrongPeBytes", pe(plain, 0x80, QByteArrayView("PE\0\1", 4), 0x80), "no PE header"},
+        {"PeElsewhere", pe(plain, 0x80, peSig, 0x90), "no PE header"},
+    };
+}
+
+TEST_F(SafetyCopy, SignatureIsCheckedAndARefusedUpdateWritesNothing) {
+    for (const SignatureCase& c : signatureCases()) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(copyPath());
+        put(exePath(), c.image);
+        const FileState before = FileState::of(exePath());
+
+        const FileError check = checkGameExe(exePath());
+        const FileError updated = update();
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(check.ok()) << check.message().toStdString();
+            EXPECT_TRUE(updated.ok()) << updated.message().toStdString();
+            EXPECT_NE(readAll(exePath()), c.image);
+            continue;
+        }
+        for (const FileError& error : {check, updated}) {
+            EXPECT_EQ(error.kind, FileErrorKind::NotGameExe);
+            EXPECT_TRUE(
+                error.message().contains(QStringLiteral("gp3.exe: is not a game executable")))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.reason.contains(QLatin1String(c.refusal)))
+                << error.reason.toStdString();
+        }
+        EXPECT_EQ(FileState::of(exePath()), before);
+        EXPECT_EQ(entries(), QStringList{"gp3.exe"}) << "a refused update made a copy";
+    }
+}
+
+// The refusals that were there before the signature keep their kind.
+TEST_F(SafetyCopy, ShortFilesAreRefusedAsTooShortBeforeTheSignature) {
+    const struct {
+        const char* name;
+        QByteArray image;
+        FileErrorKind check;
+    } cases[] = {
+        {"Empty", QByteArray(), FileErrorKind::NotGameExe},
+        {"MzOnly", QByteArray("MZ"), FileErrorKind::NotGameExe},
+        {"HeaderButShortOfTheMap", test::zeroExe(0x200), FileErrorKind::None},
+        {"NoHeaderShortOfTheMap", QByteArray(0x200, '\x11'), FileErrorKind::NotGameExe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(exePath(), c.image);
+        EXPECT_EQ(checkGameExe(exePath()).kind, c.check);
+        EXPECT_EQ(update().kind, FileErrorKind::TooShort);
+        EXPECT_EQ(readAll(exePath()), c.image);
+        EXPECT_EQ(entries(), QStringList{"gp3.exe"});
+    }
+    EXPECT_EQ(checkGameExe(m_dir.filePath(QStringLiteral("none.exe"))).kind,
+              FileErrorKind::NotFound);
+}
+
+TEST_F(SafetyCopy, FirstUpdateKeepsTheFileAsItWasAndLaterOnesNeverTouchIt) {
+    const QByteArray original = SyntheticExe(test::kSyntheticExeSize, 5).bytes();
+    put(exePath(), original);
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(exePath(), mode));
+
+    QString made;
+    ASSERT_TRUE(update(&made).ok());
+    EXPECT_EQ(made, copyPath());
+    EXPECT_EQ(readAll(copyPath()), original);
+    EXPECT_EQ(QFile::permissions(copyPath()), QFile::permissions(exePath()));
+    EXPECT_EQ(QFileInfo(copyPath()).size(), QFileInfo(exePath()).size());
+    const QByteArray firstUpdate = readAll(exePath());
+    ASSERT_NE(firstUpdate, original);
+    const FileState copyBefore = FileState::of(copyPath());
+
+    ParameterSet other = test::factorySet();
+    other.chassis.m_mass = 640.5;
+    made = QStringLiteral("stale");
+    ASSERT_TRUE(UpdateExe(exePath(), other.records(), &made).ok());
+    EXPECT_EQ(made, QString()) << "a second update made a copy";
+    EXPECT_EQ(FileState::of(copyPath()), copyBefore);
+    EXPECT_EQ(readAll(copyPath()), original);
+    EXPECT_EQ(entries(), (QStringList{"gp3.exe", kCopyName}));
+}
+
+// Whatever sits at the copy's name and could not restore gp3.exe is left
+// alone, and the update refused: it would leave the user no true copy.
+TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
+    const QByteArray exe = SyntheticExe().bytes();
+    const struct {
+        const char* name;
+        std::function<void(const QString& copy)> make;
+        const char* why;
+    } cases[] = {
+        {"Text", [](const QString& copy) { writeAll(copy, "my notes"); }, "too short"},
+        {"NoSignature",
+         [&exe](const QString& copy) { writeAll(copy, QByteArray(exe.size(), '\0')); },
+         "is not a game executable"},
+        {"OtherLength",
+         [](const QString& copy) {
+             writeAll(copy, SyntheticExe(test::kSyntheticExeSize + 1).bytes());
+         },
+         "is not a copy of"},
+        {"Folder", [](const QString& copy) { QDir().mkdir(copy); }, "is a folder"},
+        {"DanglingLink", [this](const QString& copy) { QFile::link(m_dir.filePath("gone"), copy); },
+         "no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gp3.exe"));
+        const QString copy = safetyCopyPath(path);
+        put(path, exe);
+        c.make(copy);
+        const QFileInfo copyBefore(copy);
+        const std::optional<QByteArray> copyBytes =
+            copyBefore.isFile() ? std::optional(readAll(copy)) : std::nullopt;
+
+        QString made = QStringLiteral("stale");
+        const FileError error = UpdateExe(path, test::factorySet().records(), &made);
+        EXPECT_EQ(error.kind, FileErrorKind::NotGameExe) << error.message().toStdString();
+        EXPECT_TRUE(
+            error.message().startsWith(QDir::toNativeSeparators(path) + ": its safety copy"))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QLatin1String(c.why))) << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("move that file away")));
+        EXPECT_EQ(made, QString());
+        EXPECT_EQ(readAll(path), exe);
+        EXPECT_EQ(QFileInfo(copy).isSymLink(), copyBefore.isSymLink());
+        EXPECT_EQ(QFileInfo(copy).isDir(), copyBefore.isDir());
+        if (copyBytes) {
+            EXPECT_EQ(readAll(copy), *copyBytes);
+        }
+        EXPECT_EQ(checkUpdate(path).kind, FileErrorKind::NotGameExe);
+    }
+}
+
+TEST_F(SafetyCopy, CheckUpdateRefusesAsTheUpdateWouldAndWritesNothing) {
+    const struct {
+        const char* name;
+        std::optional<QByteArray> image;
+        FileErrorKind expected;
+    } cases[] = {
+        {"GameExe", SyntheticExe().bytes(), FileErrorKind::None},
+        {"Missing", std::nullopt, FileErrorKind::NotFound},
+        {"Short", test::zeroExe(0x100), FileErrorKind::TooShort},
+        {"NoSignature", plainImage(), FileErrorKind::NotGameExe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(exePath());
+        if (c.image) {
+            put(exePath(), *c.image);
+        }
+        const FileState before = FileState::of(exePath());
+        EXPECT_EQ(checkUpdate(exePath()).kind, c.expected);
+        EXPECT_EQ(FileState::of(exePath()), before);
+        EXPECT_FALSE(QFileInfo::exists(copyPath())) << "a check made a copy";
+    }
+}
+
+TEST_F(SafetyCopy, RestorePutsTheOriginalBackAndKeepsTheCopy) {
+    const QByteArray original = SyntheticExe(test::kSyntheticExeSize, 9).bytes();
+    put(exePath(), original);
+    ASSERT_TRUE(update().ok());
+    ASSERT_NE(readAll(exePath()), original);
+    const FileState copyBefore = FileState::of(copyPath());
+
+    const FileState updated = FileState::of(exePath());
+    ASSERT_TRUE(checkRestore(exePath()).ok());
+    EXPECT_EQ(FileState::of(exePath()), updated) << "the dry check wrote";
+
+    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    EXPECT_EQ(readAll(exePath()), original);
+    EXPECT_EQ(FileState::of(copyPath()), copyBefore);
+
+    QString made = QStringLiteral("stale");
+    ASSERT_TRUE(update(&made).ok());
+    EXPECT_EQ(made, QString()) << "the kept copy was not found";
+    EXPECT_EQ(readAll(copyPath()), original);
+
+    // With gp3.exe gone, restore brings it back.
+    ASSERT_TRUE(QFile::remove(exePath()));
+    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    EXPECT_EQ(readAll(exePath()), original);
+}
+
+TEST_F(SafetyCopy, RestoreRefusesACopyThatCouldNotRestoreIt) {
+    const QByteArray exe = SyntheticExe().bytes();
+    const struct {
+        const char* name;
+        std::optional<QByteArray> copy;
+        FileErrorKind expected;
+        const char* why;
+    } cases[] = {
+        {"NoCopy", std::nullopt, FileErrorKind::NotFound, "there is no safety copy"},
+        {"Truncated", exe.first(1249675), FileErrorKind::TooShort, "1249675 bytes"},
+        {"NotAnExecutable", plainImage(), FileErrorKind::NotGameExe, "is not a game executable"},
+        {"OtherLength", SyntheticExe(test::kSyntheticExeSize + 8).bytes(),
+         FileErrorKind::NotGameExe, "is not a copy of"},
+    };
+    ParameterSet tuned = test::factorySet();
+    tuned.chassis.m_mass = 700.25;
+    const QByteArray current = SyntheticExe().putStoredValues(tuned.records()).bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(copyPath());
+        put(exePath(), current);
+        if (c.copy) {
+            put(copyPath(), *c.copy);
+        }
+        const FileState exeBefore = FileState::of(exePath());
+        const FileState copyBefore = FileState::of(copyPath());
+        for (const FileError& error : {checkRestore(exePath()), RestoreExe(exePath())}) {
+            EXPECT_EQ(error.kind, c.expected) << error.message().toStdString();
+            EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(copyPath())))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.reason.contains(QLatin1String(c.why))) << error.reason.toStdString();
+        }
+        EXPECT_EQ(FileState::of(exePath()), exeBefore);
+        EXPECT_EQ(FileState::of(copyPath()), copyBefore);
+    }
+}
+
+// --- The copy itself ---
+
+TEST_F(SafetyCopy, CopyToNewFileCopiesContentAndModeAndNeverReplaces) {
+    const QByteArray original = SyntheticExe(5000, 4).bytes();
+    put(exePath(), original);
+    ASSERT_TRUE(QFile::setPermissions(exePath(), QFile::ReadOwner | QFile::ReadGroup));
+    const QString to = m_dir.filePath(QStringLiteral("copy.bin"));
+    ASSERT_TRUE(copyToNewFile(exePath(), to).ok());
+    EXPECT_EQ(readAll(to), original);
+    EXPECT_EQ(QFile::permissions(to), QFile::permissions(exePath()));
+
+    // Through a link to it: the copy is a file holding the target's bytes.
+    const QString link = m_dir.filePath(QStringLiteral("link.exe"));
+    ASSERT_TRUE(QFile::link(exePath(), link));
+    const QString fromLink = m_dir.filePath(QStringLiteral("from-link.bin"));
+    ASSERT_TRUE(copyToNewFile(link, fromLink).ok());
+    EXPECT_FALSE(QFileInfo(fromLink).isSymLink());
+    EXPECT_EQ(readAll(fromLink), original);
+
+    const QString taken = m_dir.filePath(QStringLiteral("taken.bin"));
+    const QString dangling = m_dir.filePath(QStringLiteral("dangling.bin"));
+    ASSERT_TRUE(writeAll(taken, "someone's file"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("nothing")), dangling));
+    for (const QString& existing : {taken, dangling}) {
+        const FileError error = copyToNewFile(exePath(), existing);
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("already exists")));
+    }
+    EXPECT_EQ(readAll(taken), "someone's file");
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("nothing"))));
+
+    EXPECT_EQ(copyToNewFile(m_dir.filePath(QStringLiteral("none")), to + "2").kind,
+              FileErrorKind::NotFound);
+    EXPECT_EQ(copyToNewFile(m_dir.path(), to + "3").kind, FileErrorKind::CannotOpen);
+    EXPECT_EQ(copyToNewFile(exePath(), m_dir.filePath(QStringLiteral("no/such/folder"))).kind,
+              FileErrorKind::NotWritable);
+    EXPECT_EQ(entries(), (QStringList{"copy.bin", "dangling.bin", "from-link.bin", "gp3.exe",
+                                      "link.exe", "taken.bin"}));
+}
+
+} // namespace
+} // namespace vantrel
