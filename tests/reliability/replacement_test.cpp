@@ -174,6 +174,11 @@ TEST_P(AttributesOf, TheFileAreCarriedAndNoneAdded) {
         EXPECT_NE(readAll(file), w.existing);
         EXPECT_EQ(attributesOf(file), before);
         EXPECT_EQ(modeOf(file), modeBefore);
+        if (w.write == updateExe) {
+            // Its safety copy carries them too, and no more.
+            EXPECT_EQ(attributesOf(safetyCopyPath(file)), before);
+            EXPECT_EQ(modeOf(safetyCopyPath(file)), modeBefore);
+        }
     }
     EXPECT_EQ(attributesOf(path).count("system.posix_acl_access"), 1u);
     EXPECT_EQ(attributesOf(plain).count("system.posix_acl_access"), 0u)
