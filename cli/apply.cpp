@@ -1,81 +1,30 @@
-// apply IN.qvp GP3EXE: what the editor writes into gp3.exe when it has read
-// it, loaded the physics file and run "Update gp3.exe".
+// apply IN GP3EXE: what the editor writes into gp3.exe when it has read it,
+// loaded the physics file (or taken the values of a pack) and run "Update
+// gp3.exe".
 #include "cli/command.h"
 #include "cli/commandparts.h"
+#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
-#include "cli/valuetext.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
 
-#include <cmath>
-#include <string>
-
 namespace vantrel::cli {
-namespace {
 
-// The first field that the editor's update refuses: the pages are read in
-// order, each in its exchange order, derived fields included.
-const FieldInfo* firstRefusedField(ConstRecords records) {
-    for (const PageInfo& page : kPages) {
-        for (const FieldInfo& field : pageFields(page.page)) {
-            if (!acceptsValue(field, readValue(records, field))) {
-                return &field;
-            }
-        }
-    }
-    return nullptr;
-}
-
-std::string inputNames(const DerivedInputs& derived) {
-    std::string names = displayName(fieldInfo(derived.inputs[0]));
-    if (derived.inputs[1] != derived.inputs[0]) {
-        names += " and " + displayName(fieldInfo(derived.inputs[1]));
-    }
-    return names;
-}
-
-QString refusalReason(const FieldInfo& field, const Value& value, const StoredValues& in,
-                      const QString& exePath) {
-    QString reason = QStringLiteral("%1 is %2")
-                         .arg(QString::fromStdString(nameAndKey(field)),
-                              QString::fromStdString(editorText(value)));
-    if (!field.stored) {
-        reason += QStringLiteral(" (computed from %1)")
-                      .arg(QString::fromStdString(inputNames(derivedInputs(field.id))));
-    } else if (!in.has(field.id)) {
-        reason += QStringLiteral(" (kept from %1, as this shorter file does not hold it)")
-                      .arg(shownPath(exePath));
-    }
-    if (const double* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
-        reason += QStringLiteral(", not a finite number");
-    } else {
-        reason += QStringLiteral(", outside its range %1")
-                      .arg(QString::fromStdString(rangeText(*field.range)));
-    }
-    return reason + QStringLiteral("; %1 was not written").arg(shownPath(exePath));
-}
-
-// The stored values as an import of the updated executable will read them.
-ParameterSet importedAfterUpdate(ConstRecords written) {
-    ParameterSet imported;
-    importAfterUpdate(written, imported.records());
-    return imported;
-}
-
-} // namespace
-
-int runApply(Console& console, const QString& inPath, const QString& exePath) {
-    if (int refused = requireKind(console, inPath, FileKind::PhysicsFile,
-                                  QStringLiteral("the name does not end in %1, so it is no "
-                                                 "physics file; apply takes the physics file "
-                                                 "first, then the game executable")
-                                      .arg(QLatin1String(kPhysicsFileExtension)));
-        refused != kExitOk) {
-        return refused;
+int runApply(Console& console, const QString& inPath, const QString& exePath, bool dryRun) {
+    if (fileKindOf(inPath) == FileKind::GameExe) {
+        return refuse(
+            console, inPath,
+            QStringLiteral("the name ends neither in %1 nor in %2, so it is neither a "
+                           "physics file nor a pack of values; apply takes one of "
+                           "them first, then the game executable")
+                .arg(QLatin1String(kPhysicsFileExtension), QLatin1String(kJsonExtension)));
     }
     if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
         return refused;
+    }
+    if (FileError error = checkUpdate(exePath); !error.ok()) {
+        return refuse(console, error);
     }
     // The editor's start-up import, Load of the physics file, then its
     // update: the pages are read with their range tests first.
@@ -89,33 +38,43 @@ int runApply(Console& console, const QString& inPath, const QString& exePath) {
     if (FileError error = readStoredValues(inPath, in); !error.ok()) {
         return refuse(console, error);
     }
-    storePresentValues(in, set.records());
-    RefreshDerived(set.records());
+    storeChanges(in, set.records());
     if (const FieldInfo* refused = firstRefusedField(set.records())) {
-        return refuse(console, inPath,
-                      refusalReason(*refused, readValue(set.records(), *refused), in, exePath));
+        const QString kept =
+            QStringLiteral("kept from %1, as this file does not hold it").arg(shownPath(exePath));
+        return refuse(console, inPath, refusalReason(*refused, set.records(), in, kept, exePath));
     }
-    const FileError error = UpdateExe(exePath, set.records());
-    if (!leftWritten(error)) {
-        return refuse(console, error);
-    }
-    printDifferences(console, before, StoredValues::whole(importedAfterUpdate(set.records())));
-    return finishWritten(console, exePath, error);
+    return writeGameExe(console, exePath, before, set.records(), dryRun);
 }
 
 const Command& applyCommand() {
     static const Command command{
         QStringLiteral("apply"),
-        {QStringLiteral("IN.qvp"), QStringLiteral("GP3EXE")},
-        {},
-        QStringLiteral("write a physics file's values into the executable"),
+        {QStringLiteral("IN"), QStringLiteral("GP3EXE")},
+        {QStringLiteral("dry-run")},
+        QStringLiteral("write the values of a physics file or a pack into the executable"),
         QStringLiteral(
+            "IN is a physics file (IN.qvp) or a pack of values in JSON (IN.json, as\n"
+            "export writes it and show --json prints it).\n\n"
             "Writes the values of IN.qvp into GP3EXE as the editor does when it has\n"
             "read GP3EXE, loaded IN.qvp and run \"Update gp3.exe\", byte for byte: values that\n"
             "an older, shorter IN.qvp lacks keep those of GP3EXE; the weight rule\n"
             "applies (rear weight := 100 - front weight, then front := 100 - rear); the\n"
             "26 values, a second copy of the mass and two rev values scaled from Max\n"
             "RPM are written, and no other byte changes.\n\n"
+            "A pack changes the values whose keys it holds, bit for bit, and keeps the\n"
+            "others of GP3EXE (as does a key whose value is null); \"derived\" is\n"
+            "ignored. A rear weight given without the front weight first sets the front\n"
+            "to 100 - rear, as the editor's rear weight field does. The pack is read\n"
+            "strictly: an unknown, derived or repeated key, a value of the wrong type\n"
+            "(an integer field takes JSON integers within 32 bits only; a decimal\n"
+            "field any JSON number, or \"nan\", \"inf\" and \"-inf\", which are refused as\n"
+            "not finite), or anything that is not plain JSON, is refused naming the key\n"
+            "or the line.\n\n"
+            "GP3EXE must be a Windows executable (it starts with MZ and has a PE header\n"
+            "where that points). Before the first write into it, apply copies it to\n"
+            "GP3EXE.vantrel-original, the safety copy, and prints one line naming it;\n"
+            "later writes leave the copy alone, and restore puts it back.\n\n"
             "Like the editor, apply refuses a set in which a value lies outside the\n"
             "range the editor accepts (see show --help), or is not a finite number; it\n"
             "names the first such value (page by page, derived values included) and\n"
@@ -124,9 +83,15 @@ const Command& applyCommand() {
             "  key: old -> new\n"
             "When GP3EXE has been written but these lines cannot be printed (standard\n"
             "output full or closed), or its folder cannot be synced to the disk, the\n"
-            "exit status is 3.\n"),
+            "exit status is 3.\n\n"
+            "Options:\n"
+            "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
+            "              was written\", and write nothing, not even the safety copy\n"
+            "              (\"would make the safety copy ...\" says it would be made)\n"
+            "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
-            return runApply(console, given.operands[0], given.operands[1]);
+            return runApply(console, given.operands[0], given.operands[1],
+                            given.has(QStringLiteral("dry-run")));
         }};
     return command;
 }

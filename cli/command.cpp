@@ -11,6 +11,10 @@ QString synopsis(const Command& command) {
     return text;
 }
 
+bool lastOperandRepeats(const Command& command) {
+    return !command.operands.isEmpty() && command.operands.back().endsWith(QStringLiteral("..."));
+}
+
 QString commandHelp(const Command& command) {
     return QStringLiteral("Usage: %1\n\n").arg(synopsis(command)) + command.details +
            QStringLiteral("\n") + fileKindsHelp();
@@ -20,8 +24,10 @@ QString fileKindsHelp() {
     return QStringLiteral(
         "A file whose name ends in .qvp (any case) is a physics file: the editor's\n"
         "own file of one set of the 26 values (188 bytes; older files of 92 or 156\n"
-        "bytes hold only the first 14 or 22 values). Any other file is taken for the\n"
-        "game executable, gp3.exe.\n");
+        "bytes hold only the first 14 or 22 values). A file whose name ends in .json\n"
+        "(any case) is a pack of values: the JSON document of show --json, which\n"
+        "export writes, text to keep under version control. Any other file is taken\n"
+        "for the game executable, gp3.exe.\n");
 }
 
 } // namespace vantrel::cli

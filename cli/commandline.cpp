@@ -12,9 +12,10 @@
 namespace vantrel::cli {
 namespace {
 
-const std::array<const Command*, 5>& commands() {
-    static const std::array<const Command*, 5> table{
-        &showCommand(), &exportCommand(), &applyCommand(), &diffCommand(), &defaultsCommand(),
+const std::array<const Command*, 7>& commands() {
+    static const std::array<const Command*, 7> table{
+        &showCommand(), &exportCommand(),   &applyCommand(),   &setCommand(),
+        &diffCommand(), &defaultsCommand(), &restoreCommand(),
     };
     return table;
 }
@@ -44,7 +45,10 @@ int runCommand(Console& console, const Command& command, const QStringList& argu
         return kExitOk;
     }
     Invocation given{parser.positionalArguments(), {}};
-    if (given.operands.size() != command.operands.size()) {
+    const bool operandsFit = lastOperandRepeats(command)
+                                 ? given.operands.size() >= command.operands.size()
+                                 : given.operands.size() == command.operands.size();
+    if (!operandsFit) {
         return usageError(console, QStringLiteral("%1: expected %2, got %3 argument(s) %4")
                                        .arg(command.name, command.operands.join(QLatin1Char(' ')))
                                        .arg(given.operands.size())
@@ -74,7 +78,13 @@ QString toolHelp() {
             "the same file operations without a window, and writes byte for byte the\n"
             "files that the editor writes.\n\n")
             .arg(programName()) +
-        fileKindsHelp() + QStringLiteral("\nCommands:\n");
+        fileKindsHelp() +
+        QStringLiteral("\nThe first write into a game executable (by the editor, apply or set)\n"
+                       "copies it first, beside itself, to its safety copy: for gp3.exe,\n"
+                       "gp3.exe.vantrel-original. Later writes leave the copy alone; restore puts\n"
+                       "it back. apply, set and restore take --dry-run: every check, the lines\n"
+                       "of what would change, and nothing written.\n"
+                       "\nCommands:\n");
     for (const Command* command : commands()) {
         text += QStringLiteral("  %1\n      %2\n").arg(synopsis(*command), command->summary);
     }

@@ -1,7 +1,15 @@
 #include "cli/commandparts.h"
 
+#include "cli/jsonpack.h"
 #include "cli/valuetext.h"
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
 #include "physfile/physfile.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <string>
 
 namespace vantrel::cli {
 
@@ -20,10 +28,12 @@ int requirePhysicsOutput(Console& console, const QString& path, const QString& c
 }
 
 int requireGameExe(Console& console, const QString& path) {
-    return requireKind(console, path, FileKind::GameExe,
-                       QStringLiteral("the name ends in %1, so it is a physics file, not a game "
-                                      "executable")
-                           .arg(QLatin1String(kPhysicsFileExtension)));
+    const bool json = fileKindOf(path) == FileKind::Json;
+    return requireKind(
+        console, path, FileKind::GameExe,
+        QStringLiteral("the name ends in %1, so it is %2, not a game executable")
+            .arg(QLatin1String(json ? kJsonExtension : kPhysicsFileExtension),
+                 json ? QStringLiteral("a pack of values") : QStringLiteral("a physics file")));
 }
 
 bool leftWritten(const FileError& error) {
@@ -42,8 +52,8 @@ QString outputRulesHelp() {
         .arg(kLongestReplacedPhysicsFile);
 }
 
-bool printDifferences(Console& console, const StoredValues& from, const StoredValues& to) {
-    bool differs = false;
+std::vector<const FieldInfo*> differingFields(const StoredValues& from, const StoredValues& to) {
+    std::vector<const FieldInfo*> fields;
     for (const FieldInfo& field : kFields) {
         if (!field.stored) {
             continue;
@@ -51,11 +61,111 @@ bool printDifferences(Console& console, const StoredValues& from, const StoredVa
         const std::optional<Value> a = from.value(field);
         const std::optional<Value> b = to.value(field);
         if (a.has_value() != b.has_value() || (a && !sameBits(*a, *b))) {
-            console.printLine(changeLine(field, a, b));
-            differs = true;
+            fields.push_back(&field);
         }
     }
-    return differs;
+    return fields;
+}
+
+bool printDifferences(Console& console, const StoredValues& from, const StoredValues& to) {
+    const std::vector<const FieldInfo*> fields = differingFields(from, to);
+    for (const FieldInfo* field : fields) {
+        console.printLine(changeLine(*field, from.value(*field), to.value(*field)));
+    }
+    return !fields.empty();
+}
+
+void storeChanges(const StoredValues& given, Records set) {
+    storePresentValues(given, set);
+    if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
+        ApplyRearWeight(set.chassis);
+    }
+    RefreshDerived(set);
+}
+
+const FieldInfo* firstRefusedField(ConstRecords records) {
+    for (const PageInfo& page : kPages) {
+        for (const FieldInfo& field : pageFields(page.page)) {
+            if (!acceptsValue(field, readValue(records, field))) {
+                return &field;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note) {
+    QString text = QStringLiteral("%1 is %2")
+                       .arg(QString::fromStdString(nameAndKey(field)),
+                            QString::fromStdString(editorText(value)));
+    if (!note.isEmpty()) {
+        text += QStringLiteral(" (%1)").arg(note);
+    }
+    if (const double* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
+        return text + QStringLiteral(", not a finite number");
+    }
+    return text + QStringLiteral(", outside its range %1")
+                      .arg(QString::fromStdString(rangeText(*field.range)));
+}
+
+namespace {
+
+std::string inputNames(const DerivedInputs& derived) {
+    std::string names = displayName(fieldInfo(derived.inputs[0]));
+    if (derived.inputs[1] != derived.inputs[0]) {
+        names += " and " + displayName(fieldInfo(derived.inputs[1]));
+    }
+    return names;
+}
+
+} // namespace
+
+QString refusalReason(const FieldInfo& field, ConstRecords set, const StoredValues& given,
+                      const QString& keptNote, const QString& target) {
+    QString note;
+    if (!field.stored) {
+        note = QStringLiteral("computed from %1")
+                   .arg(QString::fromStdString(inputNames(derivedInputs(field.id))));
+    } else if (!given.has(field.id)) {
+        note = keptNote;
+    }
+    return refusedValueText(field, readValue(set, field), note) +
+           QStringLiteral("; %1 was not written").arg(shownPath(target));
+}
+
+namespace {
+
+// The stored values as an import of the updated executable will read them.
+StoredValues importedAfterUpdate(ConstRecords written) {
+    ParameterSet imported;
+    importAfterUpdate(written, imported.records());
+    return StoredValues::whole(imported);
+}
+
+} // namespace
+
+int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
+                 ConstRecords set, bool dryRun) {
+    if (dryRun) {
+        if (const QString copy = safetyCopyPath(exePath); !QFileInfo::exists(copy)) {
+            console.printLine(QStringLiteral("would make the safety copy %1").arg(shownPath(copy)));
+        }
+        printDifferences(console, before, importedAfterUpdate(set));
+        console.printLine(QLatin1String(kDryRunLine));
+        return kExitOk;
+    }
+    QString copyMade;
+    const FileError error = UpdateExe(exePath, set, &copyMade);
+    if (!copyMade.isEmpty()) {
+        console.printLine(QStringLiteral("made the safety copy %1 (the restore command puts it "
+                                         "back)")
+                              .arg(shownPath(copyMade)));
+    }
+    if (!leftWritten(error)) {
+        return refuse(console, error);
+    }
+    printDifferences(console, before, importedAfterUpdate(set));
+    return finishWritten(console, exePath, error);
 }
 
 } // namespace vantrel::cli

@@ -1,11 +1,14 @@
 // What several commands share: the checks of the names they are given, the
-// rules for the physics files they write, and the change lines.
+// rules for the physics files they write, the checks of a set before it is
+// written, the write into a game executable, and the change lines.
 #pragma once
 
 #include "cli/output.h"
 #include "cli/storedvalues.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace vantrel::cli {
 
@@ -22,7 +25,42 @@ bool leftWritten(const FileError& error);
 // What export and defaults write over, for their help.
 QString outputRulesHelp();
 
+// The stored fields whose values differ bit for bit (or are present in
+// one only), in the order of the field table.
+std::vector<const FieldInfo*> differingFields(const StoredValues& from, const StoredValues& to);
+
 // One line for each stored value that differs; true when any does.
 bool printDifferences(Console& console, const StoredValues& from, const StoredValues& to);
+
+// The last line of every dry run.
+inline constexpr char kDryRunLine[] = "dry run: nothing was written";
+
+// The given values stored over a set, then the editor's refresh with its
+// weight rule (rear := 100 - front, then front := 100 - rear). A rear
+// weight given without the front sets the front from it first, as the
+// editor's rear weight field does, so that it is not simply replaced.
+void storeChanges(const StoredValues& given, Records set);
+
+// The first field that the editor's update refuses: the pages are read in
+// order, each in its exchange order, derived fields included.
+const FieldInfo* firstRefusedField(ConstRecords records);
+
+// "Max RPM (maxRpm) is 25000, outside its range 0 to 20000"; a note, when
+// given, follows the value in brackets.
+QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});
+
+// Why the set cannot be written into target, for the first refused field:
+// its value, what it is computed from or where it was kept from (keptNote,
+// for a stored value that given lacks), and that target was not written.
+QString refusalReason(const FieldInfo& field, ConstRecords set, const StoredValues& given,
+                      const QString& keptNote, const QString& target);
+
+// Writes the set into the game executable as the editor's update does, or
+// on a dry run writes nothing, and prints the change lines from before:
+// first a line naming the safety copy when the write makes one (or would),
+// and a dry run's last line. The caller has made the checks that come
+// before the write (checkUpdate first of all).
+int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
+                 ConstRecords set, bool dryRun);
 
 } // namespace vantrel::cli

@@ -1,17 +1,16 @@
-// export GP3EXE OUT.qvp: what the editor's Save writes right after its
-// start-up import.
+// export GP3EXE OUT [--json]: what the editor's Save writes right after its
+// start-up import, or the values as show --json prints them, as a pack.
 #include "cli/command.h"
 #include "cli/commandparts.h"
+#include "cli/jsonpack.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {
+namespace {
 
-int runExport(Console& console, const QString& exePath, const QString& outPath) {
-    if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
-        return refused;
-    }
+int exportPhysicsFile(Console& console, const QString& exePath, const QString& outPath) {
     if (int refused = requirePhysicsOutput(console, outPath, QStringLiteral("export"));
         refused != kExitOk) {
         return refused;
@@ -26,20 +25,59 @@ int runExport(Console& console, const QString& exePath, const QString& outPath) 
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
 
+int exportPack(Console& console, const QString& exePath, const QString& outPath) {
+    if (!hasJsonName(outPath)) {
+        return refuse(console, outPath,
+                      QStringLiteral("the name does not end in %1; export --json writes packs "
+                                     "only, so that a mistyped name never overwrites a game "
+                                     "executable")
+                          .arg(QLatin1String(kJsonExtension)));
+    }
+    StoredValues stored;
+    if (FileError error = readStoredValues(exePath, stored); !error.ok()) {
+        return refuse(console, error);
+    }
+    const FileError error =
+        writeJsonFile(outPath, QByteArray::fromStdString(valuesJson(stored) + "\n"));
+    return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
+}
+
+} // namespace
+
+int runExport(Console& console, const QString& exePath, const QString& outPath, bool json) {
+    if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
+        return refused;
+    }
+    return json || hasJsonName(outPath) ? exportPack(console, exePath, outPath)
+                                        : exportPhysicsFile(console, exePath, outPath);
+}
+
 const Command& exportCommand() {
     static const Command command{
         QStringLiteral("export"),
-        {QStringLiteral("GP3EXE"), QStringLiteral("OUT.qvp")},
-        {},
-        QStringLiteral("save the executable's values as a physics file"),
-        QStringLiteral("Writes OUT.qvp as the editor's Save writes it right after the editor has\n"
+        {QStringLiteral("GP3EXE"), QStringLiteral("OUT")},
+        {QStringLiteral("json")},
+        QStringLiteral("save the executable's values as a physics file or a pack"),
+        QStringLiteral("OUT is a physics file (OUT.qvp) or a pack of values (OUT.json).\n\n"
+                       "Writes OUT.qvp as the editor's Save writes it right after the editor has\n"
                        "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
                        "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
                        "other value with all its bits. Values outside the ranges that the editor\n"
-                       "accepts are copied as they are.\n\n") +
-            outputRulesHelp(),
+                       "accepts are copied as they are.\n\n"
+                       "Writes OUT.json as show --json prints the values of GP3EXE (the weights\n"
+                       "as stored, converted to percent), line ends LF on every system, so that\n"
+                       "apply OUT.json GP3EXE writes them back bit for bit. OUT.json must end in\n"
+                       ".json, and so must the file it leads to when it is a link; an existing\n"
+                       "file longer than %1 bytes is never replaced.\n\n")
+                .arg(kLongestJsonPack) +
+            outputRulesHelp() +
+            QStringLiteral("\nOptions:\n"
+                           "  --json      write a pack; OUT must end in .json (a name that ends\n"
+                           "              in .json is written as a pack without it, too)\n"
+                           "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
-            return runExport(console, given.operands[0], given.operands[1]);
+            return runExport(console, given.operands[0], given.operands[1],
+                             given.has(QStringLiteral("json")));
         }};
     return command;
 }

@@ -1,6 +1,7 @@
 // show FILE [--json]: the stored values of a file, page by page or as JSON,
 // and the derived values computed from them.
 #include "cli/command.h"
+#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "cli/valuetext.h"
 #include "physfile/physfile.h"
@@ -55,6 +56,12 @@ QString describe(const QString& path, const StoredValues& stored) {
                               "other value is as stored")
             .arg(file);
     }
+    if (stored.kind == FileKind::Json) {
+        return QStringLiteral("%1: pack of values, giving %2 of the %3 values")
+            .arg(file)
+            .arg(stored.presentCount())
+            .arg(kStoredFieldCount);
+    }
     if (stored.ignoredBytes > 0) {
         return QStringLiteral("%1: physics file followed by %2 more bytes, which a load ignores")
             .arg(file)
@@ -95,31 +102,6 @@ void printTable(Console& console, const QString& path, const StoredValues& store
     }
 }
 
-std::string jsonMember(std::string_view indent, const FieldInfo& field,
-                       const std::optional<Value>& value) {
-    return std::string(indent) + "\"" + std::string(fieldKey(field)) + "\": " + jsonValue(value);
-}
-
-void printJson(Console& console, const StoredValues& stored) {
-    std::vector<std::string> members;
-    for (FieldId id : kPhysicsFileFields) {
-        const FieldInfo& field = fieldInfo(id);
-        members.push_back(jsonMember("  ", field, stored.value(field)));
-    }
-    const auto values = derivedValues(stored);
-    std::string derived = "  \"derived\": {\n";
-    for (std::size_t i = 0; i < kDerivedInputs.size(); ++i) {
-        derived += jsonMember("    ", fieldInfo(kDerivedInputs[i].derived), values[i]);
-        derived += i + 1 < kDerivedInputs.size() ? ",\n" : "\n";
-    }
-    members.push_back(derived + "  }");
-    std::string text = "{\n";
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        text += members[i] + (i + 1 < members.size() ? ",\n" : "\n");
-    }
-    console.printLine(text + "}");
-}
-
 QString fieldLine(const FieldInfo& field) {
     QString line =
         QStringLiteral("  %1: %2, %3")
@@ -151,7 +133,7 @@ int runShow(Console& console, const QString& path, bool json) {
         return refuse(console, error);
     }
     if (json) {
-        printJson(console, stored);
+        console.printLine(valuesJson(stored));
     } else {
         printTable(console, path, stored);
     }
@@ -170,14 +152,16 @@ const Command& showCommand() {
                        "only the weight distribution converted to percent (the editor's import\n"
                        "would also set the rear weight to 100 minus the front weight; show does\n"
                        "not). From a physics file the values are shown as stored; values that an\n"
-                       "older, shorter file lacks are shown as absent. The six derived values\n"
+                       "older, shorter file lacks are shown as absent. From a pack of values the\n"
+                       "values it gives are shown; the others are absent. The six derived values\n"
                        "(actual powers, maximum torques, easy-edit grip and slip angle) follow,\n"
                        "computed from the shown values as the editor computes them.\n\n"
                        "Options:\n"
                        "  --json      print one JSON object instead. Its keys are the field keys\n"
                        "              below; an integer value is a JSON integer, a decimal value\n"
-                       "              the shortest number that reads back to the same double\n"
-                       "              (-0.0 for a negative zero), NaN and infinities the strings\n"
+                       "              the shortest number that reads back to the same double,\n"
+                       "              always with a fraction or an exponent (605.0, 1e+21; -0.0\n"
+                       "              for a negative zero), NaN and infinities the strings\n"
                        "              \"nan\", \"inf\" and \"-inf\", an absent value null. The\n"
                        "              object \"derived\" holds actualRacePower, actualQualyPower,\n"
                        "              maxRaceTorque, maxQualyTorque, easyGrip and easySlipAngle\n"

@@ -1,5 +1,6 @@
 #include "cli/storedvalues.h"
 
+#include "cli/jsonpack.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
@@ -27,8 +28,17 @@ FileError readPhysicsFile(const QString& path, StoredValues& out) {
 
 } // namespace
 
+const FieldInfo* fieldWithKey(std::string_view key) {
+    const auto found = std::find_if(kFields.begin(), kFields.end(),
+                                    [key](const FieldInfo& f) { return fieldKey(f) == key; });
+    return found == kFields.end() ? nullptr : &*found;
+}
+
 FileKind fileKindOf(const QString& path) {
-    return hasPhysicsFileName(path) ? FileKind::PhysicsFile : FileKind::GameExe;
+    if (hasPhysicsFileName(path)) {
+        return FileKind::PhysicsFile;
+    }
+    return hasJsonName(path) ? FileKind::Json : FileKind::GameExe;
 }
 
 StoredValues StoredValues::whole(const ParameterSet& values) {
@@ -53,9 +63,14 @@ std::optional<Value> StoredValues::value(const FieldInfo& field) const {
 
 FileError readStoredValues(const QString& path, StoredValues& out) {
     out = StoredValues{};
-    if (fileKindOf(path) == FileKind::PhysicsFile) {
+    switch (fileKindOf(path)) {
+    case FileKind::PhysicsFile:
         out.kind = FileKind::PhysicsFile;
         return readPhysicsFile(path, out);
+    case FileKind::Json:
+        return readJsonPack(path, out);
+    case FileKind::GameExe:
+        break;
     }
     ParameterSet imported;
     if (FileError error = ImportFromExe(path, imported.records()); !error.ok()) {

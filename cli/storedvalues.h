@@ -10,14 +10,18 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace vantrel::cli {
 
-enum class FileKind { GameExe, PhysicsFile };
+enum class FileKind { GameExe, PhysicsFile, Json };
 
-// A name ending in ".qvp" (any case) is a physics file; any other a game
-// executable.
+// A name ending in ".qvp" (any case) is a physics file, one ending in
+// ".json" a pack of values in JSON; any other a game executable.
 FileKind fileKindOf(const QString& path);
+
+// The field whose key (fieldKey) this is, or nothing.
+const FieldInfo* fieldWithKey(std::string_view key);
 
 struct StoredValues {
     FileKind kind = FileKind::GameExe;
@@ -35,7 +39,7 @@ struct StoredValues {
 
 // An executable: ImportFromExe alone, with no refresh, so that the values
 // are the file's own (weights in percent). A physics file: the fields its
-// layout holds.
+// layout holds. A pack: the values it gives.
 FileError readStoredValues(const QString& path, StoredValues& out);
 
 // Stores the present values into records, as a load of the file would.

@@ -80,7 +80,11 @@ std::string jsonValue(const std::optional<Value>& value) {
     if (std::isinf(d)) {
         return d > 0 ? "\"inf\"" : "\"-inf\"";
     }
-    return shortestDouble(d);
+    std::string text = shortestDouble(d);
+    if (text.find_first_of(".e") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
 }
 
 std::string rangeText(const Range& range) {

@@ -26,8 +26,10 @@ std::string editorTextOrAbsent(const std::optional<Value>& value);
 // is "-0.0", since JSON readers take "-0" for the integer 0.
 std::string shortestDouble(double value);
 
-// A JSON value: an integer, a shortest double, "nan", "inf" or "-inf" as a
-// string, or null when the value is absent.
+// A JSON value: an integer; a double as its shortest decimal, always with a
+// fraction or an exponent ("605.0"), so that typed readers take it for a
+// double; "nan", "inf" or "-inf" as a string; or null when the value is
+// absent.
 std::string jsonValue(const std::optional<Value>& value);
 
 // "0 to 20000"

@@ -130,7 +130,7 @@ TEST_P(ApplyTest, WritesWhatTheEditorsUpdateWritesAndListsTheChanges) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty());
     EXPECT_EQ(readAll(exe), readAll(editorsExe));
-    EXPECT_EQ(run.outLines(), c.changes);
+    EXPECT_EQ(run.outLines(), QStringList{safetyCopyMadeLine(exe)} + c.changes);
 }
 
 SyntheticExe factoryExeWith(double mass, double maxRpm) {
@@ -303,16 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- refusals ----
 
-// Every file of the folder with its bytes and permissions.
-std::map<QString, std::pair<QByteArray, fs::perms>> snapshot(const QString& folder) {
-    std::map<QString, std::pair<QByteArray, fs::perms>> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QString path = QDir(folder).filePath(name);
-        files[name] = {readAll(path), permissionsOf(path)};
-    }
-    return files;
-}
-
 struct Refusal {
     QStringList arguments; // none: the case cannot be set up on this system
     QString namedFile;     // the file the message starts with
@@ -365,12 +355,13 @@ std::function<Refusal(const CliTest&)> applying(ParameterSet set, qint64 bytes =
     };
 }
 
-// A link car.qvp to a factory gp3.exe beside it, and the arguments that
+// A link (car.qvp) to a factory gp3.exe beside it, and the arguments that
 // name the link.
-std::function<Refusal(const CliTest&)> throughLinkToExe(const QStringList& before) {
-    return [before](const CliTest& t) {
+std::function<Refusal(const CliTest&)> throughLinkToExe(const QStringList& before,
+                                                        const char* linkName = "car.qvp") {
+    return [before, linkName](const CliTest& t) {
         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-        const QString link = t.path(QStringLiteral("car.qvp"));
+        const QString link = t.path(QString::fromLatin1(linkName));
         std::error_code noLinks;
         fs::create_symlink("gp3.exe", link.toStdString(), noLinks);
         if (noLinks) {
@@ -436,6 +427,42 @@ INSTANTIATE_TEST_SUITE_P(
             "ExportThroughALinkToTheExe",
             throughLinkToExe({QStringLiteral("export"), QStringLiteral("GP3EXE")}),
             {"it leads to", "gp3.exe, whose name does not end in .qvp", "nothing was written"}},
+        RefusalCase{"ExportJsonThroughALinkToTheExe",
+                    throughLinkToExe({QStringLiteral("export"), QStringLiteral("GP3EXE")},
+                                     "car.json"),
+                    {"it leads to", "gp3.exe, whose name does not end in .json",
+                     "nothing was written"}},
+        RefusalCase{"ExportJsonToAPhysicsFileName",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        const QString out = t.path(QStringLiteral("out.qvp"));
+                        return Refusal{{QStringLiteral("export"), exe, out, "--json"}, out};
+                    },
+                    {"does not end in .json", "never overwrites a game executable"}},
+        RefusalCase{"ExportJsonOverAFileFarTooLong",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        const QString big = t.path(QStringLiteral("big.json"));
+                        EXPECT_TRUE(writeAll(big, QByteArray(70000, ' ')));
+                        return Refusal{{QStringLiteral("export"), exe, big}, big};
+                    },
+                    {"70000 bytes, far too long for a pack of values", "nothing was written"}},
+        RefusalCase{"ApplyToAFileThatIsNoGameExecutable",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("in.qvp"), tunedSet());
+                        const QString exe = t.path(QStringLiteral("gp3.exe"));
+                        EXPECT_TRUE(writeAll(exe, QByteArray(kSyntheticExeSize, 'x')));
+                        return Refusal{{QStringLiteral("apply"), in, exe}, exe};
+                    },
+                    {"is not a game executable"}},
+        RefusalCase{"ApplyToAPackName",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("in.qvp"), tunedSet());
+                        const QString pack = t.path(QStringLiteral("gp3.json"));
+                        EXPECT_TRUE(writeAll(pack, "{}"));
+                        return Refusal{{QStringLiteral("apply"), in, pack}, pack};
+                    },
+                    {"so it is a pack of values, not a game executable"}},
         RefusalCase{"DefaultsOverAFileFarTooLong",
                     [](const CliTest& t) {
                         const QString big = t.path(QStringLiteral("big.qvp"));
@@ -505,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
                         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), tunedSet());
                         return Refusal{{QStringLiteral("apply"), exe, in}, exe};
                     },
-                    {"does not end in .qvp", "physics file first"}},
+                    {"ends neither in .qvp nor in .json", "first, then the game executable"}},
         RefusalCase{"ApplyToReadOnlyExe",
                     [](const CliTest& t) {
                         const QString in = t.writePhysics(QStringLiteral("in.qvp"), tunedSet());

@@ -97,10 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"Apply",
                  [](const CliTest& t) {
                      const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                     QFile::remove(exe + QStringLiteral(".vantrel-original"));
                      return std::pair{
                          QStringList{"apply", t.writePhysics(QStringLiteral("a.qvp"), appliedSet()),
                                      exe},
                          exe};
+                 }},
+        SameCase{"ApplyPackDryRun",
+                 [](const CliTest& t) {
+                     const QString pack = t.path(QStringLiteral("pack.json"));
+                     EXPECT_TRUE(writeAll(pack, "{\"mass\": 610.0, \"rearWeight\": 60.0}"));
+                     return only({"apply", pack, t.writeExe(QStringLiteral("gp3.exe"), tunedSet()),
+                                  "--dry-run"});
+                 }},
+        SameCase{"SetPhysicsFile",
+                 [](const CliTest& t) {
+                     const QString file = t.writePhysics(QStringLiteral("car.qvp"), tunedSet());
+                     return std::pair{QStringList{"set", file, "mass=610", "maxRpm=17000"}, file};
+                 }},
+        SameCase{"SetRefused",
+                 [](const CliTest& t) {
+                     return only({"set", t.writeExe(QStringLiteral("gp3.exe"), tunedSet()),
+                                  "actualRacePower=900"});
+                 }},
+        SameCase{"RestoreWithoutACopy",
+                 [](const CliTest& t) {
+                     return only({"restore", t.writeExe(QStringLiteral("gp3.exe"), tunedSet())});
+                 }},
+        SameCase{"DiffAsJson",
+                 [](const CliTest& t) {
+                     return only({"diff", t.writeExe(QStringLiteral("gp3.exe"), factorySet()),
+                                  t.writePhysics(QStringLiteral("a.qvp"), appliedSet(), 156),
+                                  "--json"});
+                 }},
+        SameCase{"ExportPack",
+                 [](const CliTest& t) {
+                     const QString out = freshPath(t, QStringLiteral("out.json"));
+                     return std::pair{QStringList{"export",
+                                                  t.writeExe(QStringLiteral("gp3.exe"), tunedSet()),
+                                                  out},
+                                      out};
                  }},
         SameCase{"ApplyRefused",
                  [](const CliTest& t) {
@@ -141,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"UnknownCommand", [](const CliTest&) { return only({"import"}); }},
         SameCase{"UnknownOption",
                  [](const CliTest&) {
-                     return only({"diff", "--json", "a", "b"});
+                     return only({"defaults", "--json", "a.qvp"});
                  }},
         SameCase{"MissingOperand",
                  [](const CliTest&) {
@@ -223,8 +259,8 @@ TEST_F(CliTest, ShowJsonWritesOneMemberALineAndTheDerivedValuesLast) {
                                      "  \"humanQualyPower\": 800,\n"
                                      "  \"mechanicalGrip\": -524288,\n"
                                      "  \"inertiaX\": \"inf\",\n"
-                                     "  \"inertiaY\": 650,\n"
-                                     "  \"inertiaZ\": 100,\n"
+                                     "  \"inertiaY\": 650.0,\n"
+                                     "  \"inertiaZ\": 100.0,\n"
                                      "  \"upshiftPenalty\": -2147483648,\n"
                                      "  \"frontTrack\": 1e+21,\n"
                                      "  \"rearTrack\": 0.30000000000000004,\n"
@@ -260,10 +296,11 @@ TEST_F(CliTest, ApplyPrintsOneChangeLineForEachValueItChanges) {
         {QStringLiteral("apply"), writePhysics(QStringLiteral("a.qvp"), appliedSet()), exe});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.toStdString(), "");
-    EXPECT_EQ(run.outLines(),
-              QStringList({"mass: 605 -> 605 (exactly 605 -> 605.0000000000001)",
-                           "cogHeight: 255 -> 1e-300", "humanRacePower: 800 -> 812",
-                           "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25"}));
+    EXPECT_EQ(
+        run.outLines(),
+        QStringList({safetyCopyMadeLine(exe), "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)",
+                     "cogHeight: 255 -> 1e-300", "humanRacePower: 800 -> 812",
+                     "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25"}));
 }
 
 // An output that takes nothing, as a full disk.

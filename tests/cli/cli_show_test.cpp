@@ -58,6 +58,8 @@ void expectJsonValue(const QJsonValue& json, const std::string& token,
         EXPECT_EQ(json.toString(), d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf")) << key;
     } else {
         ASSERT_TRUE(json.isDouble()) << key;
+        // So that typed readers take it for a double, not an integer.
+        EXPECT_NE(token.find_first_of(".e"), std::string::npos) << key << " " << token;
         double read = 0;
         const auto result = std::from_chars(token.data(), token.data() + token.size(), read);
         EXPECT_EQ(result.ptr, token.data() + token.size()) << key << " " << token;
@@ -137,17 +139,23 @@ INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // JSON readers take "-0" (and QJsonDocument even "-0.0") for the integer 0, so
-// the sign of a zero shows only in the text itself.
+// the sign of a zero shows only in the text itself; a whole double keeps its
+// point.
 TEST_F(CliTest, ShowJsonWritesANegativeZeroAsTheTokenMinusZeroPointZero) {
     ParameterSet set = factorySet();
     set.chassis.m_inertiaZ = -0.0;
     set.chassis.m_frontTrack = 0.0;
+    set.chassis.m_rearTrack = 1.2345678901234568e20; // shortest in fixed notation
+    set.chassis.m_brakingForce = 1e21;
     for (const QString& file :
          {writeExe(QStringLiteral("gp3.exe"), set), writePhysics(QStringLiteral("set.qvp"), set)}) {
         const CliRun run = runCli({QStringLiteral("show"), file, QStringLiteral("--json")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(rawToken(run.out, "inertiaZ"), "-0.0") << run.out.toStdString();
-        EXPECT_EQ(rawToken(run.out, "frontTrack"), "0") << run.out.toStdString();
+        EXPECT_EQ(rawToken(run.out, "frontTrack"), "0.0") << run.out.toStdString();
+        EXPECT_EQ(rawToken(run.out, "mass"), "605.0");
+        EXPECT_EQ(rawToken(run.out, "rearTrack"), "123456789012345683968.0");
+        EXPECT_EQ(rawToken(run.out, "brakingForce"), "1e+21");
     }
 }
 
@@ -268,6 +276,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "rearLatGrip: nan -> nan (exactly nan with bits 7ff8000000000000 -> nan with "
                   "bits 7ff8000000000001)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, DiffJsonListsEachDifferenceAsShowJsonWritesItsValues) {
+    const QString a = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);
+    const QString b = writePhysics(QStringLiteral("b.qvp"), factoryWith([](ParameterSet& s) {
+                                       s.chassis.m_mass = 610;
+                                       s.drivetrain.m_humanQualyPower = 801;
+                                   }));
+    const CliRun differing = runCli({QStringLiteral("diff"), a, b, QStringLiteral("--json")});
+    EXPECT_EQ(differing.exitCode, 1) << differing.err.toStdString();
+    EXPECT_EQ(differing.out.toStdString(),
+              "{\n"
+              "  \"differences\": [\n"
+              "    {\"key\": \"mass\", \"a\": 605.0, \"b\": 610.0},\n"
+              "    {\"key\": \"frontWeight\", \"a\": null, \"b\": 46.0},\n"
+              "    {\"key\": \"rearWeight\", \"a\": null, \"b\": 54.0},\n"
+              "    {\"key\": \"wheelbase\", \"a\": null, \"b\": 2960.0},\n"
+              "    {\"key\": \"cogHeight\", \"a\": null, \"b\": 255.0},\n"
+              "    {\"key\": \"humanQualyPower\", \"a\": 800, \"b\": 801}\n"
+              "  ]\n"
+              "}\n");
+
+    const CliRun same =
+        runCli({QStringLiteral("diff"), writeExe(QStringLiteral("gp3.exe"), factorySet()),
+                writePhysics(QStringLiteral("c.qvp"), factorySet()), QStringLiteral("--json")});
+    EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+    EXPECT_EQ(same.out.toStdString(), "{\n  \"differences\": []\n}\n");
+}
 
 } // namespace
 } // namespace vantrel::test

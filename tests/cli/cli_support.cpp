@@ -110,6 +110,12 @@ std::uint64_t bitsOf(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
 
+QString safetyCopyMadeLine(const QString& exe) {
+    return QStringLiteral("made the safety copy %1.vantrel-original (the restore command puts it "
+                          "back)")
+        .arg(nativePath(exe));
+}
+
 SyntheticExe exeHolding(const ParameterSet& set) {
     return SyntheticExe().putStoredValues(set.records());
 }
@@ -174,6 +180,32 @@ std::filesystem::perms permissionsOf(const QString& path) {
 
 void setPermissions(const QString& path, std::filesystem::perms perms) {
     std::filesystem::permissions(path.toStdString(), perms);
+}
+
+void PrintTo(const FileState& state, std::ostream* os) {
+    *os << state.bytes.size() << " bytes, changed at " << state.modified.time_since_epoch().count();
+}
+
+std::map<QString, FileState> snapshot(const QString& folder) {
+    std::map<QString, FileState> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = QDir(folder).filePath(name);
+        files[name] = {readAll(path), permissionsOf(path),
+                       std::filesystem::last_write_time(path.toStdString())};
+    }
+    return files;
+}
+
+std::map<qint64, QByteArray> mappedBytes(const QByteArray& image) {
+    std::map<qint64, QByteArray> bytes;
+    for (const ExeRow& row : kExeRows) {
+        bytes[row.offset] = image.mid(row.offset, row.width);
+    }
+    return bytes;
+}
+
+std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset) {
+    return bitsOf(doubleAt(image, offset));
 }
 
 #ifdef Q_OS_UNIX

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 
 namespace vantrel::test {
@@ -73,6 +74,10 @@ std::uint64_t bitsOf(double value);
 // path as the messages name it: with backslashes on Windows.
 QString nativePath(QString path);
 
+// "made the safety copy <exe>.vantrel-original (...)", the first line of a
+// write that makes it.
+QString safetyCopyMadeLine(const QString& exe);
+
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
 
@@ -113,5 +118,28 @@ public:
 
 std::filesystem::perms permissionsOf(const QString& path);
 void setPermissions(const QString& path, std::filesystem::perms perms);
+
+// A file as a command may leave it: its bytes, permissions and time of its
+// last change.
+struct FileState {
+    QByteArray bytes;
+    std::filesystem::perms perms;
+    std::filesystem::file_time_type modified;
+
+    bool operator==(const FileState&) const = default;
+};
+
+// Its size and time, not every byte, when a test fails.
+void PrintTo(const FileState& state, std::ostream* os);
+
+// Every file of the folder by name.
+std::map<QString, FileState> snapshot(const QString& folder);
+
+// The bytes at the 29 offsets of the executable map, written out literally
+// (literal_exe_map.h), offset by offset.
+std::map<qint64, QByteArray> mappedBytes(const QByteArray& image);
+
+// The bits of the double at a literal offset of an image.
+std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset);
 
 } // namespace vantrel::test

@@ -39,11 +39,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, UsageTest,
     ::testing::Values(
         UsageCase{"Version", {"--version"}, 0, "vantrel-cli 1.02"},
-        UsageCase{"ToolHelp", {"--help"}, 0, "vantrel-cli apply IN.qvp GP3EXE"},
+        UsageCase{"ToolHelp", {"--help"}, 0, "vantrel-cli apply IN GP3EXE [--dry-run]"},
+        UsageCase{
+            "ToolHelpListsSet", {"--help"}, 0, "vantrel-cli set TARGET KEY=VALUE... [--dry-run]"},
+        UsageCase{"ToolHelpListsRestore", {"--help"}, 0, "vantrel-cli restore GP3EXE [--dry-run]"},
+        UsageCase{"ToolHelpNamesTheSafetyCopy", {"--help"}, 0, "gp3.exe.vantrel-original"},
         UsageCase{"ShowHelp", {"show", "--help"}, 0, "Usage: vantrel-cli show FILE [--json]"},
         UsageCase{"ShowHelpListsKeys", {"show", "-h"}, 0, "cogHeight: CoG Height, Chassis/General"},
         UsageCase{
-            "ExportHelp", {"export", "--help"}, 0, "Usage: vantrel-cli export GP3EXE OUT.qvp"},
+            "ExportHelp", {"export", "--help"}, 0, "Usage: vantrel-cli export GP3EXE OUT [--json]"},
+        UsageCase{"SetHelp", {"set", "--help"}, 0, "Usage: vantrel-cli set TARGET KEY=VALUE..."},
+        UsageCase{"RestoreHelpSaysHowByHand",
+                  {"restore", "--help"},
+                  0,
+                  "copying it back over GP3EXE by hand restores GP3EXE"},
+        UsageCase{"ApplyHelpNamesTheDryRun", {"apply", "--help"}, 0, "--dry-run"},
+        UsageCase{"DiffHelpNamesItsJson", {"diff", "--help"}, 0, "{\"differences\": [...]}"},
         UsageCase{"ToolHelpNamesTheStatusOfAnUnprintedReport", {"--help"}, 0, "3 when a file was"},
         UsageCase{"ApplyHelp", {"apply", "--help"}, 0, "key: old -> new"},
         UsageCase{"ApplyHelpNamesTheStatusOfAnUnprintedReport",
@@ -54,10 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DefaultsHelp", {"defaults", "--help"}, 0, "Usage: vantrel-cli defaults OUT.qvp"},
         UsageCase{"NoCommand", {}, 2, "no command"},
         UsageCase{"UnknownCommand", {"import", "gp3.exe"}, 2, "unknown command 'import'"},
-        UsageCase{"MissingOperand", {"export", "gp3.exe"}, 2, "expected GP3EXE OUT.qvp"},
+        UsageCase{"MissingOperand", {"export", "gp3.exe"}, 2, "expected GP3EXE OUT, got 1"},
         UsageCase{"ExtraOperand", {"show", "a.qvp", "b.qvp"}, 2, "expected FILE"},
+        UsageCase{"SetWithoutAValue", {"set", "gp3.exe"}, 2, "expected TARGET KEY=VALUE..., got 1"},
         UsageCase{"UnknownOption", {"show", "--xml", "a.qvp"}, 2, "xml"},
-        UsageCase{"JsonOnlyForShow", {"diff", "--json", "a.qvp", "b.qvp"}, 2, "json"}),
+        UsageCase{"NoJsonForDefaults", {"defaults", "--json", "a.qvp"}, 2, "json"},
+        UsageCase{"NoDryRunForExport", {"export", "--dry-run", "gp3.exe", "a.qvp"}, 2, "dry-run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliOutput, LostOutputIsNoSuccess) {

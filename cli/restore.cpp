@@ -1,0 +1,79 @@
+// restore GP3EXE: puts the safety copy that the first write made back over
+// the game executable.
+#include "cli/command.h"
+#include "cli/commandparts.h"
+#include "cli/storedvalues.h"
+#include "gamefile/gameexe.h"
+
+namespace vantrel::cli {
+namespace {
+
+// The stored values of a file, or none at all where it cannot be read (a
+// missing or damaged executable is what a restore repairs).
+StoredValues valuesOrNone(const QString& path) {
+    StoredValues stored;
+    if (!readStoredValues(path, stored).ok()) {
+        return StoredValues{};
+    }
+    return stored;
+}
+
+} // namespace
+
+int runRestore(Console& console, const QString& exePath, bool dryRun) {
+    if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
+        return refused;
+    }
+    if (FileError error = checkRestore(exePath); !error.ok()) {
+        return refuse(console, error);
+    }
+    const QString copy = safetyCopyPath(exePath);
+    const StoredValues before = valuesOrNone(exePath);
+    const StoredValues after = valuesOrNone(copy);
+    const QString done = QStringLiteral("%1 from %2").arg(shownPath(exePath), shownPath(copy));
+    if (dryRun) {
+        printDifferences(console, before, after);
+        console.printLine(QStringLiteral("would restore ") + done);
+        console.printLine(QLatin1String(kDryRunLine));
+        return kExitOk;
+    }
+    const FileError error = RestoreExe(exePath);
+    if (!leftWritten(error)) {
+        return refuse(console, error);
+    }
+    printDifferences(console, before, after);
+    console.printLine(QStringLiteral("restored ") + done);
+    return finishWritten(console, exePath, error);
+}
+
+const Command& restoreCommand() {
+    static const Command command{
+        QStringLiteral("restore"),
+        {QStringLiteral("GP3EXE")},
+        {QStringLiteral("dry-run")},
+        QStringLiteral("put the safety copy back over the executable"),
+        QStringLiteral(
+            "Before the first write into a game executable (by the editor's \"Update\n"
+            "gp3.exe\", apply or set), it is copied with its metadata to its safety\n"
+            "copy beside it, GP3EXE.vantrel-original; later writes leave that copy\n"
+            "alone, and copying it back over GP3EXE by hand restores GP3EXE as well.\n"
+            "restore puts the copy back over GP3EXE, replacing it only once complete,\n"
+            "after checking that the copy is still a game executable long enough for\n"
+            "the values and, when GP3EXE exists, of the same length. The copy stays, so\n"
+            "a later write makes no new one.\n\n"
+            "Prints one line for each stored value that changes in GP3EXE, as apply\n"
+            "does, then:\n"
+            "  restored GP3EXE from GP3EXE.vantrel-original\n"
+            "When GP3EXE has been written but these lines cannot be printed, or its\n"
+            "folder cannot be synced to the disk, the exit status is 3.\n\n"
+            "Options:\n"
+            "  --dry-run   make every check and print the lines (\"would restore ...\"),\n"
+            "              then \"dry run: nothing was written\", and write nothing\n"
+            "  -h, --help  show this help\n"),
+        [](Console& console, const Invocation& given) {
+            return runRestore(console, given.operands[0], given.has(QStringLiteral("dry-run")));
+        }};
+    return command;
+}
+
+} // namespace vantrel::cli

@@ -1,0 +1,196 @@
+// set TARGET KEY=VALUE...: values typed as on the editor's pages, written
+// into a game executable as its update writes them, or into a physics file
+// as its Save writes it.
+#include "cli/command.h"
+#include "cli/commandparts.h"
+#include "cli/jsonpack.h"
+#include "cli/storedvalues.h"
+#include "gamefile/gameexe.h"
+#include "model/derived.h"
+#include "model/textform.h"
+#include "physfile/physfile.h"
+
+#include <optional>
+#include <string>
+
+namespace vantrel::cli {
+namespace {
+
+std::optional<Value> parsedValue(const FieldInfo& field, const std::string& text) {
+    if (field.type == ValueType::Int32) {
+        if (const auto i = parseInt32(text)) {
+            return *i;
+        }
+        return std::nullopt;
+    }
+    if (const auto d = parseDouble(text)) {
+        return *d;
+    }
+    return std::nullopt;
+}
+
+// Stores one KEY=VALUE into given; empty when it is taken, otherwise why not.
+QString readAssignment(const QString& argument, StoredValues& given) {
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+        return QStringLiteral("'%1' is not KEY=VALUE").arg(argument);
+    }
+    const QString key = argument.left(equals);
+    const QString text = argument.mid(equals + 1);
+    const FieldInfo* field = fieldWithKey(key.toStdString());
+    if (field == nullptr) {
+        return QStringLiteral("'%1' is no key of a value (show --help lists them)").arg(key);
+    }
+    if (!field->stored) {
+        return QStringLiteral("'%1' is a derived value, computed from the stored ones, never "
+                              "written")
+            .arg(key);
+    }
+    if (given.has(field->id)) {
+        return QStringLiteral("'%1' is given twice").arg(key);
+    }
+    const std::optional<Value> value = parsedValue(*field, text.toStdString());
+    if (!value) {
+        return QStringLiteral("%1: '%2' is not %3")
+            .arg(argument, text,
+                 field->type == ValueType::Int32 ? QStringLiteral("an integer")
+                                                 : QStringLiteral("a number"));
+    }
+    if (!acceptsValue(*field, *value)) {
+        return refusedValueText(*field, *value);
+    }
+    writeValue(given.values.records(), *field, *value);
+    given.present[static_cast<std::size_t>(field->id)] = true;
+    return {};
+}
+
+QString keptNote(const QString& target) {
+    return QStringLiteral("as %1 holds it").arg(shownPath(target));
+}
+
+int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun) {
+    if (FileError error = checkUpdate(exePath); !error.ok()) {
+        return refuse(console, error);
+    }
+    // The editor's start-up import, the values typed, then its update.
+    ParameterSet set;
+    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
+        return refuse(console, error);
+    }
+    const StoredValues before = StoredValues::whole(set);
+    RefreshDerived(set.records());
+    storeChanges(given, set.records());
+    if (const FieldInfo* refused = firstRefusedField(set.records())) {
+        return refuse(console, exePath,
+                      refusalReason(*refused, set.records(), given, keptNote(exePath), exePath));
+    }
+    return writeGameExe(console, exePath, before, set.records(), dryRun);
+}
+
+int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
+                     bool dryRun) {
+    StoredValues file;
+    if (FileError error = readStoredValues(path, file); !error.ok()) {
+        if (error.kind == FileErrorKind::NotFound) {
+            return refuse(console, path,
+                          QStringLiteral("no such file; set changes an existing physics file "
+                                         "(defaults or export writes a new one), and nothing "
+                                         "was written"));
+        }
+        return refuse(console, error);
+    }
+    if (file.presentCount() < kStoredFieldCount) {
+        return refuse(console, path,
+                      QStringLiteral("a physics file of a shorter layout, holding %1 of the %2 "
+                                     "values; set writes all %2 and would have to invent the "
+                                     "others, so nothing was written")
+                          .arg(file.presentCount())
+                          .arg(kStoredFieldCount));
+    }
+    // The editor's Load, the values typed, then its Save.
+    ParameterSet set = file.values;
+    RefreshDerived(set.records());
+    storeChanges(given, set.records());
+    if (const FieldInfo* refused = firstRefusedField(set.records())) {
+        return refuse(console, path,
+                      refusalReason(*refused, set.records(), given, keptNote(path), path));
+    }
+    const StoredValues after = StoredValues::whole(set);
+    if (dryRun) {
+        printDifferences(console, file, after);
+        console.printLine(QLatin1String(kDryRunLine));
+        return kExitOk;
+    }
+    const FileError error = SavePhysicsFile(path, set.records());
+    if (!leftWritten(error)) {
+        return refuse(console, error);
+    }
+    printDifferences(console, file, after);
+    return finishWritten(console, path, error);
+}
+
+} // namespace
+
+int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun) {
+    const FileKind kind = fileKindOf(target);
+    if (kind == FileKind::Json) {
+        return refuse(console, target,
+                      QStringLiteral("the name ends in %1, so it is a pack of values; set "
+                                     "changes a game executable or a physics file, and a pack "
+                                     "is text to edit")
+                          .arg(QLatin1String(kJsonExtension)));
+    }
+    StoredValues given;
+    for (const QString& argument : assignments) {
+        if (const QString problem = readAssignment(argument, given); !problem.isEmpty()) {
+            return refuse(console, target, problem + QStringLiteral("; nothing was written"));
+        }
+    }
+    return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun)
+                                     : setInPhysicsFile(console, target, given, dryRun);
+}
+
+const Command& setCommand() {
+    static const Command command{
+        QStringLiteral("set"),
+        {QStringLiteral("TARGET"), QStringLiteral("KEY=VALUE...")},
+        {QStringLiteral("dry-run")},
+        QStringLiteral("change single values of an executable or a physics file"),
+        QStringLiteral(
+            "TARGET is a game executable or a physics file (TARGET.qvp). Each KEY is the\n"
+            "key of a stored value, as show --json and show --help name it, and VALUE\n"
+            "its text as it is typed on the editor's pages (blanks around it ignored; an\n"
+            "integer field takes an optional sign and digits, a decimal field a decimal\n"
+            "number with an optional exponent and a point in every locale). Each value\n"
+            "must lie within the range the editor accepts (see show --help).\n\n"
+            "A game executable is changed as the editor changes it when it has read it,\n"
+            "the values have been typed and \"Update gp3.exe\" has run: the weight rule\n"
+            "applies (rear weight := 100 - front weight, then front := 100 - rear; a\n"
+            "rear weight given alone first sets the front to 100 - rear, as the\n"
+            "editor's rear weight field does), the 29 values are written at once, and\n"
+            "the safety copy is made before the first write, as by apply. A physics\n"
+            "file is changed as the editor's Load, the typing and Save change it: all\n"
+            "188 bytes are written at once, with the same weight rule. It must exist\n"
+            "and hold all 26 values (an older, shorter one is refused rather than\n"
+            "completed with invented values; defaults or export writes a new one).\n\n"
+            "An unknown key, the key of a derived value, a key given twice, an\n"
+            "argument that is not KEY=VALUE, a value that does not parse or lies\n"
+            "outside its range, and a set the editor would refuse as apply refuses one\n"
+            "(derived values included) are refused naming the key; nothing is written.\n\n"
+            "Prints one line for each stored value that changes in TARGET, as apply\n"
+            "does:\n"
+            "  key: old -> new\n"
+            "When TARGET has been written but these lines cannot be printed, or its\n"
+            "folder cannot be synced to the disk, the exit status is 3.\n\n"
+            "Options:\n"
+            "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
+            "              was written\", and write nothing, not even the safety copy\n"
+            "  -h, --help  show this help\n"),
+        [](Console& console, const Invocation& given) {
+            return runSet(console, given.operands[0], given.operands.mid(1),
+                          given.has(QStringLiteral("dry-run")));
+        }};
+    return command;
+}
+
+} // namespace vantrel::cli

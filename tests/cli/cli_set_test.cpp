@@ -1,0 +1,423 @@
+// set, the safety copy, restore and the dry runs: the bytes each writes at
+// the literal offsets, what each refuses, and what a dry run leaves alone.
+#include "cli_support.h"
+
+#include "gamefile/gameexe.h"
+#include "physfile/physfile.h"
+
+#include <QFile>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace vantrel::test {
+namespace {
+
+QString copyOf(const QString& exe) {
+    return exe + QStringLiteral(".vantrel-original");
+}
+
+using DoubleBits = std::vector<std::pair<qint64, std::uint64_t>>;
+using Int32s = std::vector<std::pair<qint64, std::int32_t>>;
+
+void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const Int32s& ints) {
+    for (const auto& [offset, bits] : doubles) {
+        EXPECT_EQ(doubleBitsAt(image, offset), bits) << "at " << offset;
+    }
+    for (const auto& [offset, value] : ints) {
+        EXPECT_EQ(int32At(image, offset), value) << "at " << offset;
+    }
+}
+
+struct SetCase {
+    const char* name;
+    QStringList assignments;
+    DoubleBits exeDoubles; // at literal offsets of gp3.exe
+    Int32s exeInts;
+    DoubleBits physicsDoubles; // at literal offsets of a physics file
+    Int32s physicsInts;
+    QStringList changes; // the lines set prints, for both
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetTest : public CliTest, public ::testing::WithParamInterface<SetCase> {};
+
+TEST_P(SetTest, WritesTheValuesIntoAGameExecutable) {
+    const SetCase& c = GetParam();
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QByteArray original = readAll(exe);
+    const CliRun run = runCli(QStringList{QStringLiteral("set"), exe} + c.assignments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.outLines(), QStringList{safetyCopyMadeLine(exe)} + c.changes);
+    const QByteArray written = readAll(exe);
+    expectValuesAt(written, c.exeDoubles, c.exeInts);
+    EXPECT_EQ(written.size(), original.size());
+    EXPECT_EQ(readAll(copyOf(exe)), original);
+}
+
+TEST_P(SetTest, WritesTheValuesIntoAPhysicsFile) {
+    const SetCase& c = GetParam();
+    const QString file = writePhysics(QStringLiteral("car.qvp"), factorySet());
+    const CliRun run = runCli(QStringList{QStringLiteral("set"), file} + c.assignments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.outLines(), c.changes);
+    const QByteArray written = readAll(file);
+    ASSERT_EQ(written.size(), 188);
+    expectValuesAt(written, c.physicsDoubles, c.physicsInts);
+    EXPECT_FALSE(QFile::exists(copyOf(file)));
+}
+
+// The update's order of operations, computed here on their own.
+const double kRearOf333 = 100 - 33.3;
+const double kFrontOf333 = 100 - kRearOf333;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SetTest,
+    ::testing::Values(
+        SetCase{"MassAndItsSecondCopy",
+                {"mass=610"},
+                {{1241720, 0x4083100000000000u}, {1241736, 0x4083100000000000u}},
+                {},
+                {{4, 0x4083100000000000u}},
+                {},
+                {"mass: 605 -> 610"}},
+        SetCase{"MaxRpmAndItsScaledCopies",
+                {"maxRpm=17000"},
+                {{1241544, 0x40D09A0000000000u},
+                 {1241536, bitsOf(17000.0 * 16800 / 16600)},
+                 {1241528, bitsOf(17000.0 * 17000 / 16600)}},
+                {},
+                {{100, 0x40D09A0000000000u}},
+                {},
+                {"maxRpm: 16600 -> 17000"}},
+        SetCase{
+            "FrontWeightWithTheWeightRule",
+            {"frontWeight=33.3"},
+            {{1241592, bitsOf(kFrontOf333 / 100 * 25)}, {1241584, bitsOf(kRearOf333 / 100 * 25)}},
+            {},
+            {{156, bitsOf(kFrontOf333)}, {164, bitsOf(kRearOf333)}},
+            {},
+            {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
+        SetCase{"RearWeightAloneSetsTheFront",
+                {"rearWeight=60"},
+                {{1241592, 0x4024000000000000u}, {1241584, 0x402E000000000000u}}, // 10, 15
+                {},
+                {{156, 0x4044000000000000u}, {164, 0x404E000000000000u}}, // 40, 60
+                {},
+                {"frontWeight: 46 -> 40", "rearWeight: 54 -> 60"}},
+        SetCase{"TextAsThePagesTakeIt",
+                {"humanRacePower= 812\t", "mechanicalGrip=-5000", "finalDrive=+6.5e0"},
+                {{1241576, 0x401A000000000000u}}, // 6.5
+                {{229163, 812}, {1249664, -5000}},
+                {{92, 0x401A000000000000u}},
+                {{12, 812}, {20, -5000}},
+                {"mechanicalGrip: -524288 -> -5000", "humanRacePower: 800 -> 812",
+                 "finalDrive: 5.848739496 -> 6.5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, TheSafetyCopyIsMadeOnceAndNeverOverwritten) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QByteArray original = readAll(exe);
+    ASSERT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode, 0);
+    const auto afterFirst = snapshot(m_dir.path());
+
+    const CliRun second = runCli({QStringLiteral("set"), exe, QStringLiteral("mass=620")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.outLines(), QStringList{QStringLiteral("mass: 610 -> 620")});
+    const QString in = writePhysics(QStringLiteral("in.qvp"), tunedSet());
+    const CliRun third = runCli({QStringLiteral("apply"), in, exe});
+    ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+    EXPECT_FALSE(third.out.contains(QStringLiteral("safety copy"))) << third.out.toStdString();
+
+    const QString copy = QStringLiteral("gp3.exe.vantrel-original");
+    EXPECT_EQ(snapshot(m_dir.path())[copy], afterFirst.at(copy));
+    EXPECT_EQ(readAll(copyOf(exe)), original);
+}
+
+TEST_F(CliTest, RestorePutsTheCopyBackAndSaysWhatItDid) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QByteArray original = readAll(exe);
+    ASSERT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610"),
+                      QStringLiteral("maxRpm=17000")})
+                  .exitCode,
+              0);
+    const QString restored =
+        QStringLiteral("restored %1 from %2").arg(nativePath(exe), nativePath(copyOf(exe)));
+
+    const CliRun run = runCli({QStringLiteral("restore"), exe});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.outLines(),
+              QStringList({"mass: 610 -> 605", "maxRpm: 17000 -> 16600", restored}));
+    EXPECT_EQ(readAll(exe), original);
+    EXPECT_EQ(readAll(copyOf(exe)), original); // kept for the next time
+
+    // An executable gone altogether comes back too; every value was absent.
+    ASSERT_TRUE(QFile::remove(exe));
+    const CliRun again = runCli({QStringLiteral("restore"), exe});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.outLines().size(), 27);
+    EXPECT_EQ(again.outLines().front(), QStringLiteral("downforceCoef: absent -> 44369"));
+    EXPECT_EQ(again.outLines().back(), restored);
+    EXPECT_EQ(readAll(exe), original);
+}
+
+// ---- dry runs ----
+
+struct DryRunCase {
+    const char* name;
+    // Writes the files, gives the arguments (without --dry-run) and the
+    // lines the dry run prints.
+    std::function<std::pair<QStringList, QStringList>(const CliTest&)> prepare;
+};
+
+void PrintTo(const DryRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DryRunTest : public CliTest, public ::testing::WithParamInterface<DryRunCase> {};
+
+TEST_P(DryRunTest, PrintsWhatWouldChangeAndLeavesEveryFileAsItWas) {
+    const auto [arguments, lines] = GetParam().prepare(*this);
+    const auto before = snapshot(m_dir.path());
+    const CliRun run = runCli(arguments + QStringList{QStringLiteral("--dry-run")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.outLines(), lines);
+    EXPECT_EQ(snapshot(m_dir.path()), before); // bytes and times; no file more
+}
+
+QString wouldMakeLine(const QString& exe) {
+    return QStringLiteral("would make the safety copy %1").arg(nativePath(copyOf(exe)));
+}
+
+const QString kNothingWritten = QStringLiteral("dry run: nothing was written");
+
+ParameterSet heavierSet() {
+    return factoryWith([](ParameterSet& s) { s.chassis.m_mass = 610; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, DryRunTest,
+    ::testing::Values(
+        DryRunCase{"ApplyPhysicsFile",
+                   [](const CliTest& t) {
+                       const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                       const QString in = t.writePhysics(QStringLiteral("in.qvp"), heavierSet());
+                       return std::pair{
+                           QStringList{QStringLiteral("apply"), in, exe},
+                           QStringList{wouldMakeLine(exe), "mass: 605 -> 610", kNothingWritten}};
+                   }},
+        DryRunCase{"ApplyPack",
+                   [](const CliTest& t) {
+                       const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                       const QString in = t.path(QStringLiteral("in.json"));
+                       EXPECT_TRUE(writeAll(in, "{\"maxRpm\": 17000.0}"));
+                       return std::pair{QStringList{QStringLiteral("apply"), in, exe},
+                                        QStringList{wouldMakeLine(exe), "maxRpm: 16600 -> 17000",
+                                                    kNothingWritten}};
+                   }},
+        DryRunCase{"SetGameExe",
+                   [](const CliTest& t) {
+                       const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                       return std::pair{
+                           QStringList{QStringLiteral("set"), exe, QStringLiteral("mass=610")},
+                           QStringList{wouldMakeLine(exe), "mass: 605 -> 610", kNothingWritten}};
+                   }},
+        DryRunCase{
+            "SetGameExeWithASafetyCopy",
+            [](const CliTest& t) {
+                const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                EXPECT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode,
+                          0);
+                return std::pair{
+                    QStringList{QStringLiteral("set"), exe, QStringLiteral("mass=620")},
+                    QStringList{"mass: 610 -> 620", kNothingWritten}};
+            }},
+        DryRunCase{"SetPhysicsFile",
+                   [](const CliTest& t) {
+                       const QString file = t.writePhysics(QStringLiteral("car.qvp"), factorySet());
+                       return std::pair{QStringList{QStringLiteral("set"), file,
+                                                    QStringLiteral("rearWeight=60")},
+                                        QStringList{"frontWeight: 46 -> 40", "rearWeight: 54 -> 60",
+                                                    kNothingWritten}};
+                   }},
+        DryRunCase{
+            "Restore",
+            [](const CliTest& t) {
+                const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                EXPECT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode,
+                          0);
+                return std::pair{QStringList{QStringLiteral("restore"), exe},
+                                 QStringList{"mass: 610 -> 605",
+                                             QStringLiteral("would restore %1 from %2")
+                                                 .arg(nativePath(exe), nativePath(copyOf(exe))),
+                                             kNothingWritten}};
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- refusals ----
+
+struct SetRefusal {
+    QStringList arguments; // without --dry-run
+    QString namedFile;     // the file the message starts with
+};
+
+struct SetRefusalCase {
+    const char* name;
+    std::function<SetRefusal(const CliTest&)> setup;
+    std::vector<QString> reason; // parts of the message, in this order
+};
+
+void PrintTo(const SetRefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetRefusalTest : public CliTest, public ::testing::WithParamInterface<SetRefusalCase> {};
+
+TEST_P(SetRefusalTest, NamesTheKeyAndWritesNothingDryRunOrNot) {
+    const SetRefusalCase& c = GetParam();
+    const SetRefusal refusal = c.setup(*this);
+    const auto before = snapshot(m_dir.path());
+    for (const bool dryRun : {false, true}) {
+        const CliRun run =
+            runCli(refusal.arguments + (dryRun ? QStringList{"--dry-run"} : QStringList{}));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+        const QString line = run.errLines().front();
+        EXPECT_TRUE(
+            line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(refusal.namedFile) + ": "))
+            << line.toStdString();
+        qsizetype from = 0;
+        for (const QString& part : c.reason) {
+            from = line.indexOf(part, from);
+            EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
+        }
+        EXPECT_EQ(snapshot(m_dir.path()), before);
+    }
+}
+
+// set on a factory gp3.exe (or, with a name ending in .qvp, a physics file).
+std::function<SetRefusal(const CliTest&)> setting(QStringList assignments,
+                                                  const char* target = "gp3.exe") {
+    return [assignments, target](const CliTest& t) {
+        const QString name = QString::fromLatin1(target);
+        const QString file = name.endsWith(QLatin1String(".qvp"))
+                                 ? t.writePhysics(name, factorySet())
+                                 : t.writeExe(name, factorySet());
+        return SetRefusal{QStringList{QStringLiteral("set"), file} + assignments, file};
+    };
+}
+
+// A factory gp3.exe whose first bytes are not the executable signature.
+SyntheticExe withoutSignature() {
+    return exeHolding(factorySet()).putInt32(0, 0x00905A4C); // "LZ\x90\0"
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SetRefusalTest,
+    ::testing::Values(
+        SetRefusalCase{"NotKeyValue", setting({"mass"}), {"'mass' is not KEY=VALUE"}},
+        SetRefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
+        SetRefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
+        SetRefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
+        SetRefusalCase{"DerivedKey", setting({"easyGrip=2000"}), {"'easyGrip' is a derived value"}},
+        SetRefusalCase{"GivenTwice",
+                       setting({"mass=605", "maxRpm=17000", "mass=610"}),
+                       {"'mass' is given twice"}},
+        SetRefusalCase{"NotANumber",
+                       setting({"mass=6o5"}),
+                       {"mass=6o5: '6o5' is not a number", "nothing was written"}},
+        SetRefusalCase{"DecimalComma", setting({"mass=605,5"}), {"'605,5' is not a number"}},
+        SetRefusalCase{"EmptyValue", setting({"mass="}), {"'' is not a number"}},
+        SetRefusalCase{"NaNText", setting({"mass=nan"}), {"'nan' is not a number"}},
+        SetRefusalCase{"FractionForAnInteger",
+                       setting({"humanRacePower=812.5"}),
+                       {"'812.5' is not an integer"}},
+        SetRefusalCase{"BeyondInt32",
+                       setting({"mechanicalGrip=-2147483649"}),
+                       {"'-2147483649' is not an integer"}},
+        SetRefusalCase{"OutOfRange",
+                       setting({"maxRpm=20000.5"}),
+                       {"Max RPM (maxRpm) is 20000.5, outside its range 0 to 20000"}},
+        SetRefusalCase{"SignInADigitsField",
+                       setting({"downforceCoef=-1"}),
+                       {"Downforce Coefficient (downforceCoef) is -1, outside its range 0 to "
+                        "999999"}},
+        SetRefusalCase{"OutOfRangeInAPhysicsFile",
+                       setting({"frontSlipAngle=-90.5"}, "car.qvp"),
+                       {"Front Tires: Slip Angle? (frontSlipAngle) is -90.5, outside its range "
+                        "-90 to 0"}},
+        SetRefusalCase{"ValueKeptOutOfRange",
+                       [](const CliTest& t) {
+                           const ParameterSet set =
+                               factoryWith([](ParameterSet& s) { s.tires.m_frontSlipAngle = -95; });
+                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), set);
+                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                       },
+                       {"Front Tires: Slip Angle? (frontSlipAngle) is -95 (as", "gp3.exe holds it)",
+                        "outside its range -90 to 0", "was not written"}},
+        SetRefusalCase{"NotAGameExecutable",
+                       [](const CliTest& t) {
+                           const QString exe =
+                               t.writeExe(QStringLiteral("gp3.exe"), withoutSignature());
+                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                       },
+                       {"is not a game executable"}},
+        SetRefusalCase{"MissingGameExecutable",
+                       [](const CliTest& t) {
+                           const QString exe = t.path(QStringLiteral("gp3.exe"));
+                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                       },
+                       {"no such file"}},
+        SetRefusalCase{"MissingPhysicsFile",
+                       [](const CliTest& t) {
+                           const QString file = t.path(QStringLiteral("new.qvp"));
+                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                       },
+                       {"no such file; set changes an existing physics file"}},
+        SetRefusalCase{"ShorterPhysicsFile",
+                       [](const CliTest& t) {
+                           const QString file =
+                               t.writePhysics(QStringLiteral("old.qvp"), factorySet(), 92);
+                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                       },
+                       {"holding 14 of the 26 values", "would have to invent the others"}},
+        SetRefusalCase{"Pack",
+                       [](const CliTest& t) {
+                           const QString pack = t.path(QStringLiteral("pack.json"));
+                           EXPECT_TRUE(writeAll(pack, "{}"));
+                           return SetRefusal{{QStringLiteral("set"), pack, "mass=610"}, pack};
+                       },
+                       {"so it is a pack of values"}},
+        SetRefusalCase{"RestoreWithoutACopy",
+                       [](const CliTest& t) {
+                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                           return SetRefusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                       },
+                       {"there is no safety copy"}},
+        SetRefusalCase{"RestoreFromACopyThatIsNoGameExecutable",
+                       [](const CliTest& t) {
+                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                           EXPECT_TRUE(withoutSignature().writeTo(copyOf(exe)));
+                           return SetRefusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                       },
+                       {"is not a game executable"}},
+        SetRefusalCase{"RestoreOfAPhysicsFileName",
+                       [](const CliTest& t) {
+                           const QString file =
+                               t.writePhysics(QStringLiteral("car.qvp"), factorySet());
+                           return SetRefusal{{QStringLiteral("restore"), file}, file};
+                       },
+                       {"so it is a physics file, not a game executable"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantrel::test
