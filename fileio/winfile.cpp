@@ -123,11 +123,17 @@ template <class Call> std::optional<Failure> attempt(FileOp op, const QString& p
     return Failure{error, isInUse(error) ? inUseText(path) : systemText(error)};
 }
 
+// A file held open by another program cannot be written now, whichever
+// step found it so.
+FileError inUse(const QString& path, const Failure& why) {
+    return makeFileError(FileErrorKind::NotWritable, path,
+                         QStringLiteral("%1; nothing was written").arg(why.reason));
+}
+
 FileError nothingWritten(FileErrorKind kind, const QString& path, const QString& what,
                          const Failure& why) {
     if (isInUse(why.error)) {
-        return makeFileError(FileErrorKind::NotWritable, path,
-                             QStringLiteral("%1; nothing was written").arg(why.reason));
+        return inUse(path, why);
     }
     return makeFileError(kind, path,
                          QStringLiteral("%1 (%2); nothing was written").arg(what, why.reason));
@@ -719,7 +725,7 @@ FileError Replacement::openSource() {
         return notFound(m_path);
     }
     if (failure && isInUse(failure->error)) {
-        return makeFileError(FileErrorKind::CannotOpen, m_path, failure->reason);
+        return inUse(m_path, *failure);
     }
     const DWORD attributes = ::GetFileAttributesW(m_name.c_str());
     if (failure && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -761,8 +767,7 @@ FileError Replacement::checkWritable() {
         return notFound(m_path);
     }
     if (failure && isInUse(failure->error)) {
-        return makeFileError(FileErrorKind::NotWritable, m_path,
-                             QStringLiteral("%1; nothing was written").arg(failure->reason));
+        return inUse(m_path, *failure);
     }
     if (failure) {
         return cannot(failure->reason);

@@ -1,0 +1,635 @@
+// Replacing and copying files with Windows' own semantics: files the game
+// or another program holds open, the read-only mark, access control lists
+// and attributes, other programs acting between the start of an update and
+// its rename, and names beyond ASCII and beyond MAX_PATH.
+#include "win_support.h"
+
+#include "fileio/fileio.h"
+#include "gamefile/gameexe.h"
+#include "support/synthetic_exe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel::test {
+namespace {
+
+const QByteArray kOld = QByteArrayLiteral("0123456789");
+const QByteArray kNew = QByteArrayLiteral("new content");
+// kOld with the patch of patchFile written over it.
+const QByteArray kPatched = QByteArrayLiteral("0XY3456789");
+
+enum class Op { Save, Patch };
+
+FileError run(Op op, const QString& path) {
+    if (op == Op::Save) {
+        return replaceFile(path, kNew, ReplacePolicy::CreateOrReplace);
+    }
+    return replaceWithPatchedCopy(path, {{1, QByteArrayLiteral("XY")}},
+                                  [](qint64) { return FileError{}; });
+}
+
+std::optional<QByteArray> contentOf(const QString& path) {
+    if (!QFile::exists(path)) {
+        return std::nullopt;
+    }
+    return readAll(path);
+}
+
+// A folder of its own for each case; its files lose their marks first so
+// that it can be removed.
+class Scratch {
+public:
+    ~Scratch() {
+        for (const QString& name : entriesOf(m_dir.path())) {
+            setAttributes(m_dir.filePath(name), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// --- Replacing a file ---
+
+constexpr DWORD kNoAttributes = 0;
+constexpr DWORD kNotHeld = ~DWORD{0};
+
+struct ReplacementCase {
+    const char* name;
+    QString folder; // below the scratch folder; empty: the scratch folder
+    QString fileName;
+    std::optional<QByteArray> existing; // none: no file there
+    DWORD attributes;                   // given to the existing file
+    DWORD holdAccess;                   // another program's handle during the run
+    DWORD holdShare;                    // kNotHeld: none
+    Op op;
+    FileErrorKind kind;
+    QString messagePart; // of a refusal's message
+    std::optional<QByteArray> after;
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kExe = QStringLiteral("gp3.exe");
+const QString kPhysics = QStringLiteral("car.qvp");
+const QString kNonAsciiFolder = QString::fromUtf8("Spiele \u00e4 \u00fc \u65e5\u672c");
+const QString kNonAsciiExe = QString::fromUtf8("gp3 \u00e4 \u00fc \u65e5\u672c.exe");
+// Four folders of 70 characters: the file's name is longer than MAX_PATH.
+const QString kLongFolder = QString(70, QLatin1Char('a')) + QLatin1Char('/') +
+                            QString(70, QLatin1Char('b')) + QLatin1Char('/') +
+                            QString(70, QLatin1Char('c')) + QLatin1Char('/') +
+                            QString(70, QLatin1Char('d'));
+const QString kInUseByTheGame =
+    QStringLiteral("is in use by another program (is the game running?); nothing was written");
+
+std::vector<ReplacementCase> replacementCases() {
+    using enum FileErrorKind;
+    constexpr DWORD kRead = GENERIC_READ;
+    constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kRO = FILE_ATTRIBUTE_READONLY;
+    constexpr DWORD kNone = kNoAttributes;
+    constexpr DWORD kAll = kNotHeld;
+    constexpr DWORD kShareRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const QString noMessage;
+    return {
+        {"ExistingFileReplaced",
+         {},
+         kPhysics,
+         kOld,
+         kNone,
+         0,
+         kAll,
+         Op::Save,
+         None,
+         noMessage,
+         kNew},
+        {"NewFileCreated", {}, kPhysics, {}, kNone, 0, kAll, Op::Save, None, noMessage, kNew},
+        {"ExistingFilePatched",
+         {},
+         kExe,
+         kOld,
+         kNone,
+         0,
+         kAll,
+         Op::Patch,
+         None,
+         noMessage,
+         kPatched},
+        {"NonAsciiNameInANonAsciiFolderPatched", kNonAsciiFolder, kNonAsciiExe, kOld, kNone, 0,
+         kAll, Op::Patch, None, noMessage, kPatched},
+        {"NonAsciiNameInANonAsciiFolderCreated",
+         kNonAsciiFolder,
+         kNonAsciiExe,
+         {},
+         kNone,
+         0,
+         kAll,
+         Op::Save,
+         None,
+         noMessage,
+         kNew},
+        {"NameLongerThanMaxPathPatched", kLongFolder, kExe, kOld, kNone, 0, kAll, Op::Patch, None,
+         noMessage, kPatched},
+        {"NameLongerThanMaxPathCreated",
+         kLongFolder,
+         kPhysics,
+         {},
+         kNone,
+         0,
+         kAll,
+         Op::Save,
+         None,
+         noMessage,
+         kNew},
+        {"ReadOnlyFileNotSaved",
+         {},
+         kPhysics,
+         kOld,
+         kRO,
+         0,
+         kAll,
+         Op::Save,
+         NotWritable,
+         QStringLiteral("car.qvp: cannot be written (it is read-only)"),
+         kOld},
+        {"ReadOnlyFileNotPatched",
+         {},
+         kExe,
+         kOld,
+         kRO,
+         0,
+         kAll,
+         Op::Patch,
+         NotWritable,
+         QStringLiteral("gp3.exe: cannot be written (it is read-only)"),
+         kOld},
+        {"HeldWithoutSharing",
+         {},
+         kExe,
+         kOld,
+         kNone,
+         kRead,
+         0,
+         Op::Patch,
+         NotWritable,
+         kInUseByTheGame,
+         kOld},
+        {"HeldWithReadSharingAsTheGameHoldsIt",
+         {},
+         kExe,
+         kOld,
+         kNone,
+         kRead,
+         FILE_SHARE_READ,
+         Op::Patch,
+         NotWritable,
+         kInUseByTheGame,
+         kOld},
+        {"HeldForWritingWithReadAndWriteSharing",
+         {},
+         kExe,
+         kOld,
+         kNone,
+         kReadWrite,
+         kShareRW,
+         Op::Patch,
+         NotWritable,
+         kInUseByTheGame,
+         kOld},
+        // Opening it for writing succeeds; only the replacement needs the
+        // sharing of a delete.
+        {"HeldWithoutDeleteSharing",
+         {},
+         kExe,
+         kOld,
+         kNone,
+         kRead,
+         kShareRW,
+         Op::Patch,
+         NotWritable,
+         kInUseByTheGame,
+         kOld},
+        {"PhysicsFileHeldWithoutSharing",
+         {},
+         kPhysics,
+         kOld,
+         kNone,
+         kRead,
+         0,
+         Op::Save,
+         NotWritable,
+         QStringLiteral("car.qvp: is in use by another program; nothing was written"),
+         kOld},
+        {"MissingFileNotPatched",
+         {},
+         kExe,
+         {},
+         kNone,
+         0,
+         kAll,
+         Op::Patch,
+         NotFound,
+         QStringLiteral("gp3.exe: no such file"),
+         {}},
+    };
+}
+
+class Replacing : public testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(Replacing, ReplacesOrRefusesAndLeavesNothingBehind) {
+    const ReplacementCase& c = GetParam();
+    Scratch scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folder = c.folder.isEmpty() ? scratch.path() : scratch.filePath(c.folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(c.fileName);
+    if (c.existing) {
+        ASSERT_TRUE(writeAll(path, *c.existing));
+    }
+    if (c.attributes != kNoAttributes) {
+        ASSERT_TRUE(setAttributes(path, c.attributes));
+    }
+    const DWORD attributesBefore = attributesOf(path);
+    std::optional<HeldOpen> held;
+    if (c.holdShare != kNotHeld) {
+        held.emplace(path, c.holdAccess, c.holdShare);
+        ASSERT_TRUE(held->valid());
+    }
+
+    const FileError error = run(c.op, path);
+    held.reset();
+
+    EXPECT_EQ(error.kind, c.kind) << error.message().toStdString();
+    if (!c.messagePart.isEmpty()) {
+        EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(folder)))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(c.messagePart)) << error.message().toStdString();
+    }
+    EXPECT_EQ(contentOf(path), c.after);
+    const QStringList expected = c.after ? QStringList{c.fileName} : QStringList{};
+    EXPECT_EQ(entriesOf(folder), expected);
+    if (c.attributes != kNoAttributes) {
+        EXPECT_EQ(attributesOf(path), attributesBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, Replacing, testing::ValuesIn(replacementCases()),
+                         [](const testing::TestParamInfo<ReplacementCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(WindowsFiles, AFolderIsNotReplaced) {
+    Scratch scratch;
+    const QString path = scratch.filePath(kPhysics);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const FileError error = run(Op::Save, path);
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable);
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("is a folder")))
+        << error.message().toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(entriesOf(scratch.path()), QStringList{kPhysics});
+}
+
+// --- Another program acting between the start of a replacement and its rename ---
+
+struct MeanwhileCase {
+    const char* name;
+    Op op;
+    std::optional<QByteArray> existing;
+    // What the other program does, given the file's path and a handle it
+    // may keep for the rest of the run.
+    std::function<void(const QString& path, std::optional<HeldOpen>& held)> act;
+    FileErrorKind kind;
+    QString reasonPart;
+    std::optional<QByteArray> after;
+};
+
+void PrintTo(const MeanwhileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QByteArray kTheirs = QByteArrayLiteral("their content");
+
+std::vector<MeanwhileCase> meanwhileCases() {
+    using enum FileErrorKind;
+    const QString changed =
+        QStringLiteral("another program changed it while it was being updated; nothing was "
+                       "written");
+    return {
+        {"ReplacedByAnotherFile", Op::Patch, kOld,
+         [](const QString& path, std::optional<HeldOpen>&) {
+             const QString other = path + QStringLiteral(".theirs");
+             writeAll(other, kTheirs);
+             ::MoveFileExW(wide(other).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+         },
+         Changed, changed, kTheirs},
+        {"WrittenInPlace", Op::Patch, kOld,
+         [](const QString& path, std::optional<HeldOpen>&) {
+             QFile file(path);
+             file.open(QIODevice::ReadWrite);
+             file.write("ZZ");
+         },
+         Changed, changed, QByteArrayLiteral("ZZ23456789")},
+        {"Removed",
+         Op::Patch,
+         kOld,
+         [](const QString& path, std::optional<HeldOpen>&) { QFile::remove(path); },
+         Changed,
+         changed,
+         {}},
+        {"OpenedWithoutSharing", Op::Patch, kOld,
+         [](const QString& path, std::optional<HeldOpen>& held) {
+             held.emplace(path, GENERIC_READ, 0);
+         },
+         NotWritable, kInUseByTheGame, kOld},
+        {"NewFileCreatedByAnotherProgram",
+         Op::Save,
+         {},
+         [](const QString& path, std::optional<HeldOpen>&) { writeAll(path, kTheirs); },
+         Changed,
+         QStringLiteral("another program created it while it was being updated; nothing was "
+                        "written"),
+         kTheirs},
+    };
+}
+
+class ChangedMeanwhile : public testing::TestWithParam<MeanwhileCase> {};
+
+TEST_P(ChangedMeanwhile, TheOtherProgramsFileIsKeptAndNothingIsWritten) {
+    const MeanwhileCase& c = GetParam();
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    if (c.existing) {
+        ASSERT_TRUE(writeAll(path, *c.existing));
+    }
+    std::optional<HeldOpen> held;
+    FileError error;
+    {
+        ActAt other(FileOp::Rename, [&] { c.act(path, held); });
+        error = run(c.op, path);
+    }
+    held.reset();
+    EXPECT_EQ(error.kind, c.kind) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.endsWith(c.reasonPart)) << error.message().toStdString();
+    EXPECT_EQ(contentOf(path), c.after);
+    EXPECT_EQ(entriesOf(scratch.path()), c.after ? QStringList{kExe} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, ChangedMeanwhile, testing::ValuesIn(meanwhileCases()),
+                         [](const testing::TestParamInfo<MeanwhileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Between an import and an update ---
+
+struct BetweenCase {
+    const char* name;
+    std::function<void(const QString& path, std::optional<HeldOpen>& held)> act;
+    FileErrorKind kind;
+    QString reasonPart;
+    bool fileKept;
+};
+
+void PrintTo(const BetweenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<BetweenCase> betweenCases() {
+    using enum FileErrorKind;
+    return {
+        {"Removed", [](const QString& path, std::optional<HeldOpen>&) { QFile::remove(path); },
+         NotFound, QStringLiteral("no such file"), false},
+        {"GameStarted",
+         [](const QString& path, std::optional<HeldOpen>& held) {
+             held.emplace(path, GENERIC_READ, FILE_SHARE_READ);
+         },
+         NotWritable, kInUseByTheGame, true},
+        {"MarkedReadOnly",
+         [](const QString& path, std::optional<HeldOpen>&) {
+             setAttributes(path, FILE_ATTRIBUTE_READONLY);
+         },
+         NotWritable, QStringLiteral("cannot be written (it is read-only)"), true},
+    };
+}
+
+class BetweenImportAndUpdate : public testing::TestWithParam<BetweenCase> {};
+
+TEST_P(BetweenImportAndUpdate, TheUpdateSaysWhyAndWritesNothing) {
+    const BetweenCase& c = GetParam();
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    const QByteArray image = SyntheticExe().putStoredValues(factorySet().records()).bytes();
+    ASSERT_TRUE(writeAll(path, image));
+    ParameterSet set = factorySet();
+    ASSERT_TRUE(ImportFromExe(path, set.records()).ok());
+    set.chassis.m_mass = 612.5;
+
+    std::optional<HeldOpen> held;
+    c.act(path, held);
+    const FileError error = UpdateExe(path, set.records());
+    held.reset();
+
+    EXPECT_EQ(error.kind, c.kind) << error.message().toStdString();
+    EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(path) + QStringLiteral(": ")))
+        << error.message().toStdString();
+    EXPECT_TRUE(error.reason.endsWith(c.reasonPart)) << error.message().toStdString();
+    EXPECT_EQ(contentOf(path), c.fileKept ? std::optional<QByteArray>(image) : std::nullopt);
+    EXPECT_EQ(entriesOf(scratch.path()), c.fileKept ? QStringList{kExe} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, BetweenImportAndUpdate, testing::ValuesIn(betweenCases()),
+                         [](const testing::TestParamInfo<BetweenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- What a replacement and a copy keep ---
+
+// The user the tests run as, in the string form of a security identifier.
+QString currentUserSid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    QString sid;
+    LPWSTR text = nullptr;
+    if (::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        sid = QString::fromWCharArray(text);
+        ::LocalFree(text);
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+// Full access for the user and the system, none for anybody else: unlike
+// the list a new file gets from its folder, which lets everybody read.
+bool restrictToUser(const QString& path) {
+    const std::wstring sddl =
+        QStringLiteral("D:P(A;;FA;;;%1)(A;;FA;;;SY)").arg(currentUserSid()).toStdWString();
+    return setDacl(path, sddl.c_str());
+}
+
+class Keeping : public testing::TestWithParam<Op> {};
+
+TEST_P(Keeping, TheAccessControlListSurvivesTheReplacement) {
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    const QString fresh = scratch.filePath(QStringLiteral("fresh.bin"));
+    ASSERT_TRUE(writeAll(path, kOld));
+    ASSERT_TRUE(writeAll(fresh, kOld));
+    ASSERT_TRUE(restrictToUser(path));
+    const QString before = daclOf(path);
+    // Otherwise the test could not tell a kept list from a new one.
+    ASSERT_NE(before, daclOf(fresh));
+    ASSERT_TRUE(QFile::remove(fresh));
+
+    const FileError error = run(GetParam(), path);
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    EXPECT_EQ(daclOf(path), before);
+    EXPECT_EQ(entriesOf(scratch.path()), QStringList{kExe});
+}
+
+struct AttributeCase {
+    const char* name;
+    DWORD before;
+    DWORD after;
+};
+
+class KeepingAttributes : public testing::TestWithParam<std::tuple<Op, AttributeCase>> {};
+
+// The archive mark is set whatever the file had: its content has changed
+// since any backup.
+TEST_P(KeepingAttributes, HiddenAndSystemSurviveAndArchiveIsSet) {
+    const auto& [op, c] = GetParam();
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    ASSERT_TRUE(writeAll(path, kOld));
+    ASSERT_TRUE(setAttributes(path, c.before));
+    // Wine reports the archive mark on every file.
+    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_EQ(attributesOf(path) & kMarks, c.before & kMarks);
+    const FileError error = run(op, path);
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    EXPECT_EQ(attributesOf(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, Keeping, testing::Values(Op::Save, Op::Patch),
+                         [](const testing::TestParamInfo<Op>& info) {
+                             return info.param == Op::Save ? "Save" : "Patch";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsFiles, KeepingAttributes,
+    testing::Combine(testing::Values(Op::Save, Op::Patch),
+                     testing::Values(AttributeCase{"HiddenSystemArchive", 0x26, 0x26},
+                                     AttributeCase{"Hidden", 0x02, 0x22},
+                                     AttributeCase{"SystemArchive", 0x24, 0x24},
+                                     AttributeCase{"Normal", 0x80, 0x20})),
+    [](const testing::TestParamInfo<std::tuple<Op, AttributeCase>>& info) {
+        return std::string(std::get<0>(info.param) == Op::Save ? "Save" : "Patch") +
+               std::get<1>(info.param).name;
+    });
+
+// --- A copy under a new name ---
+
+TEST(WindowsCopy, IsExactInContentAccessControlListAndAttributes) {
+    Scratch scratch;
+    const QString from = scratch.filePath(kExe);
+    const QString to = scratch.filePath(QStringLiteral("gp3.exe.vantrel-original"));
+    ASSERT_TRUE(writeAll(from, kOld));
+    ASSERT_TRUE(restrictToUser(from));
+    ASSERT_TRUE(setAttributes(from, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const FileError error = copyToNewFile(from, to);
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    EXPECT_EQ(contentOf(to), kOld);
+    EXPECT_EQ(daclOf(to), daclOf(from));
+    EXPECT_EQ(attributesOf(to), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+    EXPECT_EQ(contentOf(from), kOld);
+    EXPECT_EQ(entriesOf(scratch.path()),
+              (QStringList{kExe, QStringLiteral("gp3.exe.vantrel-original")}));
+}
+
+TEST(WindowsCopy, KeepsTheReadOnlyMarkOfItsOriginal) {
+    Scratch scratch;
+    const QString from = scratch.filePath(kExe);
+    const QString to = scratch.filePath(QStringLiteral("copy.exe"));
+    ASSERT_TRUE(writeAll(from, kOld));
+    ASSERT_TRUE(setAttributes(from, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(copyToNewFile(from, to).ok());
+    EXPECT_EQ(attributesOf(to), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
+    EXPECT_EQ(contentOf(to), kOld);
+}
+
+TEST(WindowsCopy, CopiesAFileTheRunningGameHolds) {
+    Scratch scratch;
+    const QString from = scratch.filePath(kExe);
+    const QString to = scratch.filePath(QStringLiteral("copy.exe"));
+    ASSERT_TRUE(writeAll(from, kOld));
+    HeldOpen game(from, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(game.valid());
+    const FileError error = copyToNewFile(from, to);
+    EXPECT_TRUE(error.ok()) << error.message().toStdString();
+    EXPECT_EQ(contentOf(to), kOld);
+}
+
+struct RefusedCopyCase {
+    const char* name;
+    bool sourceThere;
+    bool targetThere;
+    FileErrorKind kind;
+    QString messageEnd;
+};
+
+class RefusedCopy : public testing::TestWithParam<RefusedCopyCase> {};
+
+TEST_P(RefusedCopy, LeavesEveryFileAsItWas) {
+    const RefusedCopyCase& c = GetParam();
+    Scratch scratch;
+    const QString from = scratch.filePath(kExe);
+    const QString to = scratch.filePath(QStringLiteral("copy.exe"));
+    QStringList entries;
+    if (c.sourceThere) {
+        ASSERT_TRUE(writeAll(from, kOld));
+        entries << kExe;
+    }
+    if (c.targetThere) {
+        ASSERT_TRUE(writeAll(to, kTheirs));
+        entries << QStringLiteral("copy.exe");
+    }
+    entries.sort();
+    const FileError error = copyToNewFile(from, to);
+    EXPECT_EQ(error.kind, c.kind) << error.message().toStdString();
+    EXPECT_TRUE(error.message().endsWith(c.messageEnd)) << error.message().toStdString();
+    EXPECT_EQ(contentOf(to), c.targetThere ? std::optional<QByteArray>(kTheirs) : std::nullopt);
+    EXPECT_EQ(entriesOf(scratch.path()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsCopy, RefusedCopy,
+                         testing::Values(
+                             RefusedCopyCase{
+                                 "TargetExists", true, true, FileErrorKind::NotWritable,
+                                 QStringLiteral("copy.exe: already exists; it was left as it is")},
+                             RefusedCopyCase{"SourceMissing", false, false, FileErrorKind::NotFound,
+                                             QStringLiteral("gp3.exe: no such file")}),
+                         [](const testing::TestParamInfo<RefusedCopyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace vantrel::test
