@@ -4,6 +4,8 @@
 // the input. An import either refuses and leaves the records alone, or takes
 // every mapped value; writing the imported set back over the same image then
 // changes no byte outside the map and no unconverted value by a single bit.
+// Whatever the bytes, the executable signature is found exactly where the
+// format puts it.
 #include "fuzz/fuzz_support.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
@@ -62,6 +64,21 @@ void checkPatchKeepsImage(const QByteArray& image, ConstRecords imported) {
     FUZZ_CHECK(after.sliced(gapFrom) == before.sliced(gapFrom));
 }
 
+// "MZ", then at the little-endian offset stored at 0x3C "PE\0\0", worked
+// out here on its own.
+bool hasSignature(const QByteArray& image) {
+    constexpr qsizetype kOffsetAt = 0x3C;
+    if (image.size() < kOffsetAt + 4 || !image.startsWith("MZ")) {
+        return false;
+    }
+    std::uint64_t offset = 0;
+    for (int i = 0; i < 4; ++i) {
+        offset |= std::uint64_t(static_cast<unsigned char>(image[kOffsetAt + i])) << (8 * i);
+    }
+    return offset + 4 <= std::uint64_t(image.size()) &&
+           std::memcmp(image.constData() + offset, "PE\0\0", 4) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool raw = input.takeByte() % 2 == 0;
     const QByteArray image =
         raw && size > 0 ? fuzz::toByteArray(data + 1, size - 1) : imageAroundMapEnd(input);
+    const FileError signature = checkGameExeImage(image, QStringLiteral("gp3.exe"));
+    FUZZ_CHECK(signature.ok() == hasSignature(image));
+    FUZZ_CHECK(signature.ok() || signature.kind == FileErrorKind::NotGameExe);
+
     const ParameterSet before = test::factorySet();
     ParameterSet imported = before;
 

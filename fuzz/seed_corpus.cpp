@@ -32,6 +32,10 @@ public:
         m_bytes.append(bits);
         return *this;
     }
+    SeedWriter& image(QByteArrayView bytes) {
+        m_bytes.append(bytes);
+        return *this;
+    }
     SeedWriter& text(const char* text) {
         m_bytes.append(text);
         return *this;
@@ -76,6 +80,12 @@ std::vector<std::pair<std::string, QByteArray>> exeimageSeeds() {
     const ParameterSet factory = test::factorySet();
     return {
         {"raw-short", SeedWriter().byte(0).text("MZ\x90").bytes()},
+        {"raw-pe-header", SeedWriter().byte(0).image(test::zeroExe(test::kExeHeaderSize)).bytes()},
+        {"raw-pe-offset-at-the-end",
+         SeedWriter()
+             .byte(0)
+             .image(test::zeroExe(test::kExeHeaderSize).replace(0x3C, 1, "\x82", 1))
+             .bytes()},
         {"ends-at-map", mappedSeed(64, factory.records()).bytes()},
         {"one-byte-short", mappedSeed(63, factory.records()).bytes()},
         {"longer", mappedSeed(127, factory.records()).bytes()},

@@ -358,6 +358,10 @@ FileError checkGameExe(const QString& path) {
     return signatureError(path, readerOf(path));
 }
 
+FileError checkGameExeImage(const QByteArray& image, const QString& path) {
+    return signatureError(path, readerOf(image));
+}
+
 FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade) {
     const QString copy = safetyCopyPath(path);
     const PatchedCopyPlan plan{

@@ -53,6 +53,8 @@ inline constexpr char kPeSignature[] = "PE\0"; // with its terminator, the 4 byt
 // "PE\0\0" at the little-endian uint32 offset stored at byte 0x3C; the
 // message names the file and says it is not a game executable.
 FileError checkGameExe(const QString& path);
+// checkGameExe on an image of the file, named path in the message.
+FileError checkGameExeImage(const QByteArray& image, const QString& path);
 
 // UpdateExe's file side: the existing file at path gets the 29 values and
 // nothing else changes; it is replaced by a patched copy of itself (memory
