@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -343,6 +344,20 @@ std::vector<MeanwhileCase> meanwhileCases() {
              file.write("ZZ");
          },
          Changed, changed, QByteArrayLiteral("ZZ23456789")},
+        // Only the change time tells this one.
+        {"WrittenInPlaceWithItsTimesPutBack", Op::Patch, kOld,
+         [](const QString& path, std::optional<HeldOpen>&) {
+             const HANDLE file =
+                 ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             FILETIME created{}, accessed{}, written{};
+             ::GetFileTime(file, &created, &accessed, &written);
+             DWORD done = 0;
+             ::WriteFile(file, "ZZ", 2, &done, nullptr);
+             ::SetFileTime(file, &created, &accessed, &written);
+             ::CloseHandle(file);
+         },
+         Changed, changed, QByteArrayLiteral("ZZ23456789")},
         {"Removed",
          Op::Patch,
          kOld,
@@ -392,6 +407,93 @@ INSTANTIATE_TEST_SUITE_P(WindowsFiles, ChangedMeanwhile, testing::ValuesIn(meanw
                          [](const testing::TestParamInfo<MeanwhileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The temporary files of runs that were killed ---
+
+// A process that has ended, whose id is free again.
+DWORD endedProcessId() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"cmd.exe /c exit 0";
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &process)) {
+        return 0;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+// A process that runs until this goes away.
+class RunningProcess {
+public:
+    RunningProcess() {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"cmd.exe /c exit 0";
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                         CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                         &m_process);
+    }
+    ~RunningProcess() {
+        if (m_process.hProcess != nullptr) {
+            ::TerminateProcess(m_process.hProcess, 0);
+            ::CloseHandle(m_process.hThread);
+            ::CloseHandle(m_process.hProcess);
+        }
+    }
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    DWORD id() const { return m_process.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION m_process{};
+};
+
+// FNV-1a of the name's UTF-8 bytes, as the temporary names carry it.
+QString nameHash(const QString& name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name.toUtf8()) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
+}
+
+QString tempName(const QString& file, DWORD writer, const char* random = "Ab12Cd") {
+    return QStringLiteral(".vantrel.%1.%2.%3")
+        .arg(nameHash(file))
+        .arg(writer)
+        .arg(QLatin1String(random));
+}
+
+TEST(WindowsTemporaryFiles, OfEndedRunsAreRemovedAndNothingElse) {
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    ASSERT_TRUE(writeAll(path, kOld));
+    const DWORD ended = endedProcessId();
+    const RunningProcess running;
+    ASSERT_NE(ended, 0u);
+    ASSERT_NE(running.id(), 0u);
+    const QStringList gone = {tempName(kExe, ended), tempName(kExe, ended, "zz99ZZ")};
+    const QString folder = tempName(kExe, ended, "Folder");
+    const QStringList kept = {
+        tempName(kExe, running.id()),   tempName(kExe, ::GetCurrentProcessId()),
+        tempName(kPhysics, ended),      tempName(kExe, ended) + QLatin1Char('0'),
+        tempName(kExe, ended, "Ab12C"), tempName(kExe, ended).mid(1),
+    };
+    for (const QString& name : gone + kept) {
+        ASSERT_TRUE(writeAll(scratch.filePath(name), "left"));
+    }
+    ASSERT_TRUE(QDir(scratch.path()).mkdir(folder));
+
+    const FileError error = run(Op::Patch, path);
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    QStringList expected = kept + QStringList{kExe, folder};
+    expected.sort();
+    EXPECT_EQ(entriesOf(scratch.path()), expected);
+}
 
 // --- Between an import and an update ---
 
