@@ -36,6 +36,36 @@ int requireGameExe(Console& console, const QString& path) {
                  json ? QStringLiteral("a pack of values") : QStringLiteral("a physics file")));
 }
 
+QString replacedFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) {
+        return info.canonicalFilePath();
+    }
+    // The system gives up on longer chains, and on loops.
+    constexpr int kMostLinksFollowed = 40;
+    QString target = path;
+    for (int i = 0; i < kMostLinksFollowed && QFileInfo(target).isSymLink(); ++i) {
+        target = QFileInfo(target).symLinkTarget();
+    }
+    return target;
+}
+
+QString physicsSaveProblem(const QString& path) {
+    const QString target = replacedFile(path);
+    if (!hasPhysicsFileName(target)) {
+        return QStringLiteral("it leads to %1, whose name does not end in %2")
+            .arg(shownPath(target), QLatin1String(kPhysicsFileExtension));
+    }
+    if (const QFileInfo info(target); info.isFile() && info.size() > kLongestReplacedPhysicsFile) {
+        return QStringLiteral("%1 is %2 bytes, far too long for a physics file (at most %3 bytes "
+                              "are replaced)")
+            .arg(shownPath(target))
+            .arg(info.size())
+            .arg(kLongestReplacedPhysicsFile);
+    }
+    return {};
+}
+
 bool leftWritten(const FileError& error) {
     return error.ok() || error.kind == FileErrorKind::NotDurable;
 }

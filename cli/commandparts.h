@@ -18,6 +18,16 @@ int requireKind(Console& console, const QString& path, FileKind expected, const 
 int requirePhysicsOutput(Console& console, const QString& path, const QString& command);
 int requireGameExe(Console& console, const QString& path);
 
+// The file that replacing path would replace: the end of its links (a
+// link to a missing file leads to that file's name), as the physics file
+// save judges it.
+QString replacedFile(const QString& path);
+
+// Empty when saving a physics file over path would go ahead, otherwise why
+// the save refuses it: the checks it makes before it writes, for a run that
+// must refuse what the save would refuse without saving (a dry run).
+QString physicsSaveProblem(const QString& path);
+
 // True when the file holds its new content: written, or written but its
 // folder could not be synced (which finishWritten reports).
 bool leftWritten(const FileError& error);

@@ -1,5 +1,6 @@
 #include "cli/jsonpack.h"
 
+#include "cli/commandparts.h"
 #include "cli/valuetext.h"
 #include "model/textform.h"
 #include "physfile/physfile.h"
@@ -393,16 +394,6 @@ private:
     std::size_t m_pos = 0;
     QString m_error;
 };
-
-// The file that replacing path would replace: the end of its links.
-QString replacedFile(const QString& path) {
-    constexpr int kMostLinksFollowed = 40;
-    QString target = path;
-    for (int i = 0; i < kMostLinksFollowed && QFileInfo(target).isSymLink(); ++i) {
-        target = QFileInfo(target).symLinkTarget();
-    }
-    return target;
-}
 
 QString unsafeTargetReason(const QString& path) {
     if (!hasJsonName(path)) {

@@ -107,6 +107,12 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
                           .arg(file.presentCount())
                           .arg(kStoredFieldCount));
     }
+    // Refused here too, so that a dry run refuses what the save would.
+    if (const QString problem = physicsSaveProblem(path); !problem.isEmpty()) {
+        return refuse(console, path,
+                      problem + QStringLiteral("; a physics file never replaces a file that is "
+                                               "not one, so nothing was written"));
+    }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
     RefreshDerived(set.records());

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- refusals ----
 
 struct SetRefusal {
-    QStringList arguments; // without --dry-run
+    QStringList arguments; // without --dry-run; none: the case cannot be set up here
     QString namedFile;     // the file the message starts with
 };
 
@@ -284,6 +284,9 @@ class SetRefusalTest : public CliTest, public ::testing::WithParamInterface<SetR
 TEST_P(SetRefusalTest, NamesTheKeyAndWritesNothingDryRunOrNot) {
     const SetRefusalCase& c = GetParam();
     const SetRefusal refusal = c.setup(*this);
+    if (refusal.arguments.isEmpty()) {
+        GTEST_SKIP() << "this system cannot set the case up";
+    }
     const auto before = snapshot(m_dir.path());
     for (const bool dryRun : {false, true}) {
         const CliRun run =
@@ -390,6 +393,27 @@ INSTANTIATE_TEST_SUITE_P(
                            return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
                        },
                        {"holding 14 of the 26 values", "would have to invent the others"}},
+        SetRefusalCase{
+            "PhysicsFileThroughALinkToTheExe",
+            [](const CliTest& t) {
+                t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                const QString link = t.path(QStringLiteral("car.qvp"));
+                std::error_code noLinks;
+                std::filesystem::create_symlink("gp3.exe", link.toStdString(), noLinks);
+                if (noLinks) {
+                    return SetRefusal{};
+                }
+                return SetRefusal{{QStringLiteral("set"), link, "mass=610"}, link};
+            },
+            {"it leads to", "gp3.exe, whose name does not end in .qvp", "nothing was written"}},
+        SetRefusalCase{"PhysicsFileFarTooLong",
+                       [](const CliTest& t) {
+                           const QString file = t.path(QStringLiteral("big.qvp"));
+                           EXPECT_TRUE(writeAll(file, encodePhysicsFile(factorySet().records()) +
+                                                          QByteArray(70000, 'x')));
+                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                       },
+                       {"70188 bytes, far too long for a physics file", "nothing was written"}},
         SetRefusalCase{"Pack",
                        [](const CliTest& t) {
                            const QString pack = t.path(QStringLiteral("pack.json"));
