@@ -1,6 +1,8 @@
 #include "fileio/filenames.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -88,6 +90,25 @@ QString escapedName(const QByteArray& nativeName) {
         }
     }
     return shown;
+}
+
+// A case-blind system finds the exact name itself; only where it is no
+// file is the folder listed.
+NameInFolder findNameIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (QFileInfo(dir, name).isFile()) {
+        return {name, {}};
+    }
+    // Files only: without QDir::System, pipes, sockets, devices and
+    // dangling links are left out.
+    QStringList matches;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            matches.append(entry);
+        }
+    }
+    std::sort(matches.begin(), matches.end());
+    return {matches.isEmpty() ? name : matches.constFirst(), matches};
 }
 
 } // namespace vantrel

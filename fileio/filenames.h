@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -22,5 +23,22 @@ QString nameProblem(const QString& path);
 // The name as the user can read it: the bytes the system's encoding cannot
 // decode are written as \xHH escapes, all others as they decode.
 QString escapedName(const QByteArray& nativeName);
+
+// A file of a folder found by its name as a case-blind system finds it: a
+// game copied from Windows may spell gp3.exe as GP3.EXE, which a system
+// that tells upper from lower case does not take for the same name.
+struct NameInFolder {
+    // The name to open: name itself when a regular file (or a link to one)
+    // has it, or when none matches; otherwise the first of matches.
+    QString name;
+    // When name itself is no regular file: every regular file whose name
+    // differs from it only in the case of its letters, in code-unit order.
+    QStringList matches;
+
+    // More than one file could be meant; the choice of name should be told.
+    bool isAmbiguous() const { return matches.size() > 1; }
+};
+
+NameInFolder findNameIgnoringCase(const QString& folder, const QString& name);
 
 } // namespace vantrel

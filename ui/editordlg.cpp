@@ -14,13 +14,16 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -80,6 +83,52 @@ QIcon applicationIcon() {
     return QIcon(new ApplicationIconEngine);
 }
 
+// Written out rather than the platform's standard keys: those differ by
+// desktop (Help is not F1 everywhere), these are the same on every system.
+struct CommandShortcut {
+    CEditorDlg::CommandId button;
+    QKeyCombination keys;
+};
+constexpr CommandShortcut kShortcuts[] = {
+    {CEditorDlg::kSaveId, Qt::CTRL | Qt::Key_S},
+    {CEditorDlg::kLoadId, Qt::CTRL | Qt::Key_O},
+    {CEditorDlg::kHelpId, QKeyCombination(Qt::Key_F1)},
+};
+
+// As a mouse click does: the button takes the focus a click gives it, so
+// that an edit left this way runs its operation first; when that refused
+// the entry, which kept the focus, the click does not happen. A disabled
+// or hidden button takes no focus and no click.
+void pressAsClicked(QPushButton* button) {
+    if (button->focusPolicy() & Qt::ClickFocus) {
+        button->setFocus(Qt::ShortcutFocusReason);
+        if (!button->hasFocus()) {
+            return;
+        }
+    }
+    button->click();
+}
+
+// The one local physics file a drag carries, or empty: several files, a
+// folder, another kind of file or a remote address are not taken. The file
+// is copied, never moved: a source that moves would delete what was loaded.
+QString draggedPhysicsFile(const QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls() || !(event.possibleActions() & Qt::CopyAction)) {
+        return {};
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+        return {};
+    }
+    const QString path = urls.constFirst().toLocalFile();
+    const QFileInfo file(path);
+    if (file.isDir() || file.suffix().compare(physicsFileSuffix(), Qt::CaseInsensitive) != 0) {
+        return {};
+    }
+    return path;
+}
+
 QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QString& caption,
                                  QMessageBox::Icon icon,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
@@ -107,6 +156,7 @@ void CEditorDlg::OnInitDialog() {
     appendAboutToSystemMenu();
     setWindowIcon(applicationIcon());
     connectCommands();
+    addShortcuts();
     m_sheet.AddPage(&m_chassisPage);
     m_sheet.AddPage(&m_drivetrainPage);
     m_sheet.AddPage(&m_tirePage);
@@ -116,6 +166,8 @@ void CEditorDlg::OnInitDialog() {
         m_sheet.SetActivePage(index);
     }
     m_chassisPage.m_weightSlider.SetRange(kWeightSliderMin, kWeightSliderMax);
+    setAcceptDrops(true);
+    takeFileDropsOfChildren();
     findHelpPage();
     importAtStartUp();
 }
@@ -133,6 +185,63 @@ void CEditorDlg::connectCommands() {
         Q_ASSERT(button);
         connect(button, &QPushButton::clicked, this, handler);
     }
+}
+
+void CEditorDlg::addShortcuts() {
+    for (const auto& [id, keys] : kShortcuts) {
+        auto* button =
+            qobject_cast<QPushButton*>(findControl(this, id, Qt::FindDirectChildrenOnly));
+        Q_ASSERT(button);
+        connect(new QShortcut(keys, this), &QShortcut::activated, button,
+                [button] { pressAsClicked(button); });
+    }
+}
+
+void CEditorDlg::takeFileDropsOfChildren() {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops()) {
+            child->installEventFilter(this);
+        }
+    }
+}
+
+bool CEditorDlg::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+        return answerFileDrag(event);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CEditorDlg::dragEnterEvent(QDragEnterEvent* event) {
+    answerFileDrag(event);
+}
+
+void CEditorDlg::dragMoveEvent(QDragMoveEvent* event) {
+    answerFileDrag(event);
+}
+
+void CEditorDlg::dropEvent(QDropEvent* event) {
+    answerFileDrag(event);
+}
+
+// The load runs once the drop is over: the program the file came from
+// waits for the drop to end, and would wait for any message of the load.
+bool CEditorDlg::answerFileDrag(QEvent* event) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString path = draggedPhysicsFile(*drag);
+    if (path.isEmpty()) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    if (event->type() == QEvent::Drop) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { loadPhysicsFile(path); }, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void CEditorDlg::appendAboutToSystemMenu() {
@@ -207,7 +316,7 @@ void CEditorDlg::findHelpPage() {
     const QString installed =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                         kInstalledHelpDir + QLatin1Char('/') + kHelpFileName);
-    for (const QString& candidate : {kHelpFileName, installed}) {
+    for (const QString& candidate : {gameDirFile(kHelpFileName), installed}) {
         if (readFile(candidate, 0).error.ok()) {
             m_helpPath = QFileInfo(candidate).absoluteFilePath();
             return;
@@ -219,7 +328,8 @@ void CEditorDlg::findHelpPage() {
 // even when its content was refused: replaced by a good one, it is read then,
 // and otherwise they say what is really wrong with it.
 void CEditorDlg::importAtStartUp() {
-    const QString path = QFileInfo(QString::fromLatin1(kExeFileName)).absoluteFilePath();
+    const QString path =
+        QFileInfo(gameDirFile(QString::fromLatin1(kExeFileName))).absoluteFilePath();
     const FileError error = ImportFromExe(path, records());
     if (error.kind != FileErrorKind::NotFound) {
         m_exePath = path;
@@ -229,6 +339,21 @@ void CEditorDlg::importAtStartUp() {
         return;
     }
     RefreshDerived(RefreshForm::Import);
+}
+
+// The game directory is the current one. Of several files that differ
+// only in case the user is told which one is used: Update writes into it,
+// and the game may start another.
+QString CEditorDlg::gameDirFile(const QString& name) {
+    const NameInFolder found = findNameIgnoringCase(QDir::currentPath(), name);
+    if (found.isAmbiguous()) {
+        tell(this,
+             tr("The game directory holds more than one file named %1 in upper or lower "
+                "case: %2.\nVantrel uses %3.")
+                 .arg(name, found.matches.join(QStringLiteral(", ")), found.name),
+             kAppTitle, QMessageBox::Information);
+    }
+    return found.name;
 }
 
 void CEditorDlg::reportExeNotFound() {
@@ -313,10 +438,11 @@ void CEditorDlg::OnSave() {
         return;
     }
     const QString path = platform().chooseFile(
-        this, {FileDialogMode::Save, physicsFileFilter(), physicsFileSuffix()});
+        this, {FileDialogMode::Save, physicsFileFilter(), physicsFileSuffix(), m_fileFolder});
     if (path.isEmpty()) {
         return;
     }
+    m_fileFolder = QFileInfo(path).absolutePath();
     const QString notSaved = tr("The physics file was not saved.\n\n%1");
     if (const QString problem = nameProblem(path); !problem.isEmpty()) {
         tell(this, notSaved.arg(problem), kAppTitle, QMessageBox::Warning);
@@ -335,10 +461,14 @@ void CEditorDlg::OnSave() {
 
 void CEditorDlg::OnLoad() {
     const QString path =
-        platform().chooseFile(this, {FileDialogMode::Open, physicsFileFilter(), {}});
-    if (path.isEmpty()) {
-        return;
+        platform().chooseFile(this, {FileDialogMode::Open, physicsFileFilter(), {}, m_fileFolder});
+    if (!path.isEmpty()) {
+        loadPhysicsFile(path);
     }
+}
+
+void CEditorDlg::loadPhysicsFile(const QString& path) {
+    m_fileFolder = QFileInfo(path).absolutePath();
     const QString notLoaded = tr("The physics file was not loaded; nothing has changed.\n\n%1");
     if (const QString problem = nameProblem(path); !problem.isEmpty()) {
         tell(this, notLoaded.arg(problem), kAppTitle, QMessageBox::Warning);

@@ -72,6 +72,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -82,9 +86,17 @@ protected:
 private:
     void OnInitDialog();
     void connectCommands();
+    void addShortcuts();
+    // Edits take text dropped on them; a dropped file goes to the window.
+    void takeFileDropsOfChildren();
+    // True when the event was a drag or drop of files, now answered.
+    bool answerFileDrag(QEvent* event);
     void appendAboutToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
+    // The name of this file in the game directory, told when there was a choice.
+    QString gameDirFile(const QString& name);
+    void loadPhysicsFile(const QString& path);
     void reportExeNotFound();
     void reportExeError(const FileError& error);
     // Reads the three pages; stops at the first that refuses an entry.
@@ -93,6 +105,9 @@ private:
     ConstRecords constRecords() const;
 
     std::unique_ptr<::Ui::EditorDlg> m_form;
+    // The folder of the physics file last named in a dialog or dropped in
+    // this run, where the next file dialog opens; empty before the first.
+    QString m_fileFolder;
     bool m_themeIconAsked = false;
 };
 

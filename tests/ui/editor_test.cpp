@@ -1,6 +1,7 @@
 // The main window's commands end to end, on synthetic game directories:
 // start-up, import, update, save, load, defaults, page switching, help,
-// contact, the About box, Enter and Cancel.
+// contact, the About box, Enter and Cancel; the folder the file dialogs
+// open in, the shortcuts, dropped files, and game files named in another case.
 
 #include "support/editor_support.h"
 #include "support/literal_exe_map.h"
@@ -23,15 +24,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -152,6 +156,19 @@ private slots:
     void iconIsDrawnAtSizesBeyondTheImages();
     void themeIconWinsOnceTheWindowIsShown();
     void aboutPictureTakesItsPlaceWhenShown();
+    void fileDialogsOpenInTheFolderLastUsed_data();
+    void fileDialogsOpenInTheFolderLastUsed();
+    void shortcutsActAsClickingTheirButton_data();
+    void shortcutsActAsClickingTheirButton();
+    void shortcutDoesNothingWhereNoClickWouldReachTheButton_data();
+    void shortcutDoesNothingWhereNoClickWouldReachTheButton();
+    void droppedPhysicsFileIsLoaded_data();
+    void droppedPhysicsFileIsLoaded();
+    void dropThatIsNoPhysicsFileIsRefused_data();
+    void dropThatIsNoPhysicsFileIsRefused();
+    void droppedDamagedFileIsReportedAsLoadReportsIt();
+    void gameFilesAreFoundInAnyCase_data();
+    void gameFilesAreFoundInAnyCase();
 };
 
 void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
@@ -1158,6 +1175,496 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     QCOMPARE(picture->contentsRect().size(), QSize(229, 300));
     QCOMPARE(editor->m_aboutPage.sizeHint(), page);
     QCOMPARE(editor->size(), window);
+}
+
+namespace {
+
+// Sends a drag's enter and drop to the widget as the window system does;
+// true when both were accepted as a copy.
+bool dropOn(QWidget* target, const QMimeData& data,
+            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return entered && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+// Each step is "load NAME", "save NAME" or "drop NAME", NAME relative to the
+// game directory; an empty NAME cancels the dialog. folders lists, for each
+// dialog in turn, where it was asked to open ("" for the platform's choice).
+void EditorTest::fileDialogsOpenInTheFolderLastUsed_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("load then save")
+        << QStringList{"load sets/a.qvp", "save "} << QStringList{"", "sets"};
+    QTest::newRow("save then load")
+        << QStringList{"save packs/b.qvp", "load "} << QStringList{"", "packs"};
+    QTest::newRow("the last of several")
+        << QStringList{"save packs/b.qvp", "load sets/a.qvp", "save sets/c.qvp", "load "}
+        << QStringList{"", "packs", "sets", "sets"};
+    QTest::newRow("a cancelled dialog keeps it")
+        << QStringList{"load sets/a.qvp", "save ", "load "} << QStringList{"", "sets", "sets"};
+    QTest::newRow("a file refused on loading still counts")
+        << QStringList{"load sets/damaged.qvp", "save "} << QStringList{"", "sets"};
+    QTest::newRow("a dropped file counts")
+        << QStringList{"load sets/a.qvp", "drop packs/b.qvp", "save "} << QStringList{"", "packs"};
+}
+
+void EditorTest::fileDialogsOpenInTheFolderLastUsed() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, folders);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QDir root(game.dir.path({}));
+    for (const QString& folder : {QStringLiteral("sets"), QStringLiteral("packs")}) {
+        QVERIFY(root.mkdir(folder));
+    }
+    const QByteArray physics = encodePhysicsFile(factorySet().records());
+    QVERIFY(writeAll(root.filePath(QStringLiteral("sets/a.qvp")), physics));
+    QVERIFY(writeAll(root.filePath(QStringLiteral("packs/b.qvp")), physics));
+    QVERIFY(writeAll(root.filePath(QStringLiteral("sets/damaged.qvp")), physics.left(100)));
+    auto editor = startEditor();
+    for (const QString& step : steps) {
+        const QString command = step.section(QLatin1Char(' '), 0, 0);
+        const QString name = step.section(QLatin1Char(' '), 1);
+        const QString path = name.isEmpty() ? QString() : root.filePath(name);
+        if (command == QLatin1String("drop")) {
+            const std::unique_ptr<QMimeData> data(filesData({path}));
+            QVERIFY(dropOn(editor.get(), *data));
+            continue;
+        }
+        if (!path.isEmpty()) {
+            game.platform.fileNames.append(path);
+        }
+        click(*editor, command == QLatin1String("load") ? Button::kLoadId : Button::kSaveId);
+    }
+    QCOMPARE(game.platform.fileRequests.size(), folders.size());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString expected = folders[i].isEmpty() ? QString() : root.filePath(folders[i]);
+        QCOMPARE(game.platform.fileRequests[i].folder, expected);
+    }
+}
+
+// From every page, with the focus in an edit the user has just typed into:
+// the key does what a click on the button does, leaving the edit first (so
+// its operation shows in the edit that follows it), and changes no caption.
+void EditorTest::shortcutsActAsClickingTheirButton_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("typedField");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("followingField");
+    QTest::addColumn<QString>("follows");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("command");
+    struct Typing {
+        const char* page;
+        Page index;
+        FieldId typed;
+        const char* text;
+        FieldId following;
+        const char* follows;
+    };
+    // At the factory values: the rear weight is 100 less the front, the
+    // actual power is the human one at 16600 RPM, the easy grip is the front
+    // lateral grip.
+    const Typing typings[] = {
+        {"Chassis/General", Page::Chassis, FieldId::frontWeight, "40", FieldId::rearWeight, "60"},
+        {"Engine/Drivetrain", Page::Drivetrain, FieldId::humanRacePower, "700",
+         FieldId::actualRacePower, "700"},
+        {"Tires", Page::Tires, FieldId::frontLatGrip, "1900", FieldId::easyGrip, "1900"},
+    };
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"load", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"help", QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& [command, sequence] : keys) {
+        for (const Typing& typing : typings) {
+            QTest::addRow("%s from %s", command, typing.page)
+                << int(typing.index) << int(typing.typed) << QString::fromLatin1(typing.text)
+                << int(typing.following) << QString::fromLatin1(typing.follows) << sequence
+                << QString::fromLatin1(command);
+        }
+        QTest::addRow("%s from About", command)
+            << 3 << -1 << QString() << -1 << QString() << sequence << QString::fromLatin1(command);
+    }
+}
+
+void EditorTest::shortcutsActAsClickingTheirButton() {
+    QFETCH(int, page);
+    QFETCH(int, typedField);
+    QFETCH(QString, typed);
+    QFETCH(int, followingField);
+    QFETCH(QString, follows);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, command);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    QVERIFY(writeAll(game.dir.path(ui::kHelpFileName), "<html></html>"));
+    auto editor = startEditor();
+    editor->m_sheet.SetActivePage(page);
+    QLineEdit* edit = nullptr;
+    if (typedField >= 0) {
+        edit = editOf(pageOf(*editor, Page(page)), FieldId(typedField));
+        typeInto(edit, typed);
+        QVERIFY(edit->hasFocus());
+    }
+    QTest::keySequence(edit ? static_cast<QWidget*>(edit) : editor.get(), keys);
+    QVERIFY(game.platform.messages.isEmpty());
+    if (command == QLatin1String("help")) {
+        QVERIFY(game.platform.fileRequests.isEmpty());
+        QCOMPARE(game.platform.urls.size(), 1);
+    } else {
+        QVERIFY(game.platform.urls.isEmpty());
+        QCOMPARE(game.platform.fileRequests.size(), 1);
+        QCOMPARE(game.platform.fileRequests[0].mode, command == QLatin1String("save")
+                                                         ? ui::FileDialogMode::Save
+                                                         : ui::FileDialogMode::Open);
+    }
+    if (edit) {
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(textOf(*editor, FieldId(followingField)), follows);
+    }
+    QStringList captions;
+    for (int id : {2, 1000, 3, 1020, 1032, 1033, 1031}) {
+        captions.append(qobject_cast<QPushButton*>(
+                            ui::findControl(editor.get(), id, Qt::FindDirectChildrenOnly))
+                            ->text());
+    }
+    QCOMPARE(captions, (QStringList{"Cancel", "Defaults", "Load", "Save", "Help",
+                                    "Import from gp3.exe", "Update gp3.exe"}));
+}
+
+// A disabled button takes no click; an entry refused on leaving its edit
+// keeps the focus, and the command does not run on top of the refusal.
+void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton_data() {
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("disabled button") << true << "16000" << QStringList{};
+    QTest::newRow("refused entry")
+        << false << "30000" << QStringList{"Please enter a number between 0 and 20000."};
+}
+
+void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton() {
+    QFETCH(bool, disabled);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, said);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    auto editor = startEditor();
+    ui::findControl(editor.get(), Button::kSaveId, Qt::FindDirectChildrenOnly)
+        ->setEnabled(!disabled);
+    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
+    QLineEdit* maxRpm = editOf(editor->m_drivetrainPage, FieldId::maxRpm);
+    typeInto(maxRpm, typed);
+    QTest::keySequence(maxRpm, QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(game.platform.messageTexts(), said);
+    QVERIFY(game.platform.fileRequests.isEmpty());
+    QVERIFY(maxRpm->hasFocus());
+}
+
+namespace {
+
+// A physics file written out byte by byte from the format's field table:
+// offset, value, and the text its edit shows.
+struct PhysicsFileField {
+    int offset;
+    FieldId id;
+    double value; // an int32 where the format has one
+    bool isInt32;
+    const char* shown;
+};
+constexpr PhysicsFileField kDroppedFile[] = {
+    {0, FieldId::downforceCoef, 44000, true, "44000"},
+    {4, FieldId::mass, 612.5, false, "612.5"},
+    {12, FieldId::humanRacePower, 780, true, "780"},
+    {16, FieldId::humanQualyPower, 790, true, "790"},
+    {20, FieldId::mechanicalGrip, -520000, true, "-520000"},
+    {24, FieldId::inertiaX, 610, false, "610"},
+    {32, FieldId::inertiaY, 655.25, false, "655.25"},
+    {40, FieldId::inertiaZ, 101, false, "101"},
+    {48, FieldId::upshiftPenalty, 2500, true, "2500"},
+    {52, FieldId::frontTrack, 1460, false, "1460"},
+    {60, FieldId::rearTrack, 1405, false, "1405"},
+    {68, FieldId::downforceDragRatio, 2.25, false, "2.25"},
+    {76, FieldId::brakingForce, 5600, false, "5600"},
+    {84, FieldId::flywheelInertia, 0.0625, false, "0.0625"},
+    {92, FieldId::finalDrive, 5.5, false, "5.5"},
+    {100, FieldId::maxRpm, 16000, false, "16000"},
+    {108, FieldId::frontLatGrip, 1980, false, "1980"},
+    {116, FieldId::frontLongGrip, -1850.5, false, "-1850.5"},
+    {124, FieldId::frontSlipAngle, -4.25, false, "-4.25"},
+    {132, FieldId::rearLatGrip, 1975, false, "1975"},
+    {140, FieldId::rearLongGrip, -1820, false, "-1820"},
+    {148, FieldId::rearSlipAngle, -4.5, false, "-4.5"},
+    {156, FieldId::frontWeight, 45, false, "45"},
+    {164, FieldId::rearWeight, 55, false, "55"},
+    {172, FieldId::wheelbase, 2950, false, "2950"},
+    {180, FieldId::cogHeight, 250, false, "250"},
+};
+
+QByteArray droppedFileBytes() {
+    QByteArray bytes(188, '\0');
+    for (const PhysicsFileField& field : kDroppedFile) {
+        char* at = bytes.data() + field.offset;
+        if (field.isInt32) {
+            qToLittleEndian(static_cast<qint32>(field.value), at);
+        } else {
+            qToLittleEndian(std::bit_cast<quint64>(field.value), at);
+        }
+    }
+    return bytes;
+}
+
+void verifyShowsDroppedFile(ui::CEditorDlg& editor) {
+    for (const PhysicsFileField& field : kDroppedFile) {
+        QCOMPARE(textOf(editor, field.id), QString::fromLatin1(field.shown));
+    }
+}
+
+} // namespace
+
+void EditorTest::droppedPhysicsFileIsLoaded_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("withText");
+    QTest::newRow("on the window") << "tuned.qvp"
+                                   << "window" << false;
+    QTest::newRow("on an edit, with the path as text too") << "tuned.qvp"
+                                                           << "edit" << true;
+    QTest::newRow("suffix in capitals") << "TUNED.QVP"
+                                        << "window" << false;
+    QTest::newRow("while an entry is refused") << "tuned.qvp"
+                                               << "refused" << false;
+}
+
+void EditorTest::droppedPhysicsFileIsLoaded() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, target);
+    QFETCH(bool, withText);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString path = game.dir.path(fileName);
+    QVERIFY(writeAll(path, droppedFileBytes()));
+    auto editor = startEditor();
+    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QWidget* on = editor.get();
+    if (target == QLatin1String("edit")) {
+        on = mass;
+    } else if (target == QLatin1String("refused")) {
+        // As after a Load: no page is read first, the file replaces the entry.
+        editor->m_sheet.SetActivePage(int(Page::Tires));
+        typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
+    }
+    std::unique_ptr<QMimeData> data(filesData({path}));
+    if (withText) {
+        data->setText(path);
+    }
+    QVERIFY(dropOn(on, *data));
+    QVERIFY(game.platform.messages.isEmpty());
+    QVERIFY(game.platform.fileRequests.isEmpty());
+    verifyShowsDroppedFile(*editor);
+    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 55);
+    QVERIFY(readAll(path) == droppedFileBytes());
+}
+
+void EditorTest::dropThatIsNoPhysicsFileIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("two physics files") << "two";
+    QTest::newRow("a folder named like one") << "folder";
+    QTest::newRow("another kind of file") << "text";
+    QTest::newRow("a remote address") << "remote";
+    QTest::newRow("text only") << "no urls";
+    QTest::newRow("a physics file that may only be moved") << "move only";
+}
+
+// Nothing is loaded, nothing is said, and the drag is told no; an edit
+// still takes plain text.
+void EditorTest::dropThatIsNoPhysicsFileIsRefused() {
+    QFETCH(QString, kind);
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString first = game.dir.path(QStringLiteral("first.qvp"));
+    const QString second = game.dir.path(QStringLiteral("second.qvp"));
+    for (const QString& path : {first, second}) {
+        QVERIFY(writeAll(path, droppedFileBytes()));
+    }
+    auto editor = startEditor();
+    std::unique_ptr<QMimeData> data;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    if (kind == QLatin1String("two")) {
+        data.reset(filesData({first, second}));
+    } else if (kind == QLatin1String("folder")) {
+        const QString folder = game.dir.path(QStringLiteral("pack.qvp"));
+        QVERIFY(QDir().mkdir(folder));
+        data.reset(filesData({folder}));
+    } else if (kind == QLatin1String("text")) {
+        const QString text = game.dir.path(QStringLiteral("tuned.txt"));
+        QVERIFY(writeAll(text, droppedFileBytes()));
+        data.reset(filesData({text}));
+    } else if (kind == QLatin1String("remote")) {
+        data.reset(new QMimeData);
+        data->setUrls({QUrl(QStringLiteral("https://example.org/tuned.qvp"))});
+    } else if (kind == QLatin1String("no urls")) {
+        data.reset(new QMimeData);
+        data->setText(first);
+    } else {
+        data.reset(filesData({first}));
+        actions = Qt::MoveAction;
+    }
+    QVERIFY(!dropOn(editor.get(), *data, actions));
+    QVERIFY(!dropOn(editOf(editor->m_chassisPage, FieldId::wheelbase), *data, actions) ||
+            kind == QLatin1String("no urls"));
+    QVERIFY(game.platform.messages.isEmpty());
+    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
+    QCOMPARE(textOf(*editor, FieldId::maxRpm), QStringLiteral("16600"));
+    for (const QString& path : {first, second}) {
+        QVERIFY(QFile::exists(path));
+    }
+}
+
+// Same checks, same message, nothing changed.
+void EditorTest::droppedDamagedFileIsReportedAsLoadReportsIt() {
+    Game game;
+    game.dir.writeExe(factorySet().records());
+    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
+    QVERIFY(writeAll(path, droppedFileBytes().left(100)));
+    auto editor = startEditor();
+    game.platform.fileNames = {path};
+    click(*editor, Button::kLoadId);
+    std::unique_ptr<QMimeData> data(filesData({path}));
+    QVERIFY(dropOn(editor.get(), *data));
+    QCOMPARE(game.platform.messages.size(), 2);
+    const QString loadSaid = game.platform.messages[0].request.text;
+    QVERIFY2(loadSaid.contains(QStringLiteral("damaged.qvp")), qPrintable(loadSaid));
+    QCOMPARE(game.platform.messages[1].request.text, loadSaid);
+    QCOMPARE(game.platform.messages[1].request.icon, game.platform.messages[0].request.icon);
+    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
+}
+
+namespace {
+
+// Whether this folder's file system tells GP3.EXE from gp3.exe.
+bool tellsCaseApart(const QString& folder) {
+    const QString probe = folder + QStringLiteral("/case-probe");
+    const bool written = writeAll(probe, "x");
+    const bool apart = written && !QFile::exists(folder + QStringLiteral("/CASE-PROBE"));
+    QFile::remove(probe);
+    return apart;
+}
+
+} // namespace
+
+// gp3.exe and the help page in the game directory: the exact name first,
+// else the one regular file named so in another case; of several, the first
+// in code-unit order, and the user is told which one is used.
+void EditorTest::gameFilesAreFoundInAnyCase_data() {
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("used"); // empty: none
+    QTest::addColumn<bool>("told");
+    struct Spellings {
+        const char* exact;
+        const char* upper;
+        const char* mixed;
+    };
+    for (const auto& [exact, upper, mixed] :
+         {Spellings{"gp3.exe", "GP3.EXE", "Gp3.Exe"},
+          Spellings{"VANTRL-help.htm", "VANTRL-HELP.HTM", "Vantrl-Help.Htm"}}) {
+        const QString wanted = QString::fromLatin1(exact);
+        QTest::addRow("%s", exact)
+            << wanted << QStringList{exact} << QStringList{} << wanted << false;
+        QTest::addRow("%s", upper)
+            << wanted << QStringList{upper} << QStringList{} << QString::fromLatin1(upper) << false;
+        QTest::addRow("%s", mixed)
+            << wanted << QStringList{mixed} << QStringList{} << QString::fromLatin1(mixed) << false;
+        QTest::addRow("%s and %s", exact, upper)
+            << wanted << QStringList{upper, exact} << QStringList{} << wanted << false;
+        QTest::addRow("%s and %s", mixed, upper)
+            << wanted << QStringList{mixed, upper} << QStringList{} << QString::fromLatin1(upper)
+            << true;
+        QTest::addRow("%s as a folder", upper)
+            << wanted << QStringList{} << QStringList{upper} << QString() << false;
+        QTest::addRow("%s as a folder beside %s", upper, mixed)
+            << wanted << QStringList{mixed} << QStringList{upper} << QString::fromLatin1(mixed)
+            << false;
+        QTest::addRow("no %s", exact)
+            << wanted << QStringList{} << QStringList{} << QString() << false;
+    }
+}
+
+void EditorTest::gameFilesAreFoundInAnyCase() {
+    QFETCH(QString, wanted);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, used);
+    QFETCH(bool, told);
+    Game game;
+    const QString dir = game.dir.path({});
+    const bool caseApart = tellsCaseApart(dir);
+    if (!caseApart && files.size() + folders.size() > 1) {
+        QSKIP("this file system takes names that differ in case for the same name");
+    }
+    const bool wantsExe = wanted == QLatin1String("gp3.exe");
+    if (!wantsExe) {
+        game.dir.writeExe(factorySet().records());
+    }
+    for (const QString& file : files) {
+        const bool written =
+            wantsExe
+                ? SyntheticExe().putStoredValues(tunedSet().records()).writeTo(game.dir.path(file))
+                : writeAll(game.dir.path(file), "<html></html>");
+        QVERIFY(written);
+    }
+    for (const QString& folder : folders) {
+        QVERIFY(QDir(dir).mkdir(folder));
+    }
+    auto editor = startEditor();
+    QStringList notes;
+    QStringList others;
+    for (const auto& [request, parentVisible] : game.platform.messages) {
+        (request.icon == QMessageBox::Information ? notes : others).append(request.text);
+        QVERIFY(!parentVisible);
+    }
+    const QString found = wantsExe ? editor->m_exePath : editor->m_helpPath;
+    const QString expected = used.isEmpty() ? QString() : game.dir.path(used);
+    QVERIFY2(found.compare(expected, caseApart ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
+             qPrintable(found + QStringLiteral(" instead of ") + expected));
+    if (wantsExe) {
+        QCOMPARE(others, used.isEmpty() ? QStringList{kNotFound} : QStringList{});
+        if (!used.isEmpty()) {
+            verifyShows(*editor, tunedSet().records());
+        }
+    } else {
+        QVERIFY(others.isEmpty());
+    }
+    if (told) {
+        QCOMPARE(notes.size(), 1);
+        for (const QString& file : files) {
+            QVERIFY2(notes[0].contains(file), qPrintable(notes[0]));
+        }
+        QVERIFY2(notes[0].endsWith(QStringLiteral("Vantrel uses ") + used + QLatin1Char('.')),
+                 qPrintable(notes[0]));
+    } else {
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(EditorTest)

@@ -1,5 +1,6 @@
 // The real dialogs behind the seam: what the user sees of a message, and
-// the file dialogs' filter, suffix and question before a file is replaced.
+// the file dialogs' filter, suffix, folder and question before a file is
+// replaced.
 
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
@@ -24,6 +25,8 @@ private slots:
     void saveDialogAsksBeforeReplacingAFile();
 #endif
     void openDialogTakesExistingFilesOnly();
+    void fileDialogOpensInTheFolderAsked_data();
+    void fileDialogOpensInTheFolderAsked();
 };
 
 void PlatformTest::messageShowsTextCaptionIconAndButtons() {
@@ -73,9 +76,11 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         dialog->selectFile(existing);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    const QString chosen = ui::platform().chooseFile(
-        nullptr, {ui::FileDialogMode::Save, QStringLiteral("Physics Files (.qvp) (*.qvp)"),
-                  QStringLiteral("qvp")});
+    const QString chosen =
+        ui::platform().chooseFile(nullptr, {ui::FileDialogMode::Save,
+                                            QStringLiteral("Physics Files (.qvp) (*.qvp)"),
+                                            QStringLiteral("qvp"),
+                                            {}});
     QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
     QCOMPARE(chosen, existing);
 }
@@ -90,9 +95,42 @@ void PlatformTest::openDialogTakesExistingFilesOnly() {
         dialog->reject();
     });
     const QString chosen = ui::platform().chooseFile(
-        nullptr, {ui::FileDialogMode::Open, QStringLiteral("Physics Files (.qvp) (*.qvp)"), {}});
+        nullptr,
+        {ui::FileDialogMode::Open, QStringLiteral("Physics Files (.qvp) (*.qvp)"), {}, {}});
     QVERIFY(chosen.isEmpty());
     QCOMPARE(mode, QFileDialog::ExistingFile);
+}
+
+void PlatformTest::fileDialogOpensInTheFolderAsked_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("open") << int(ui::FileDialogMode::Open) << true;
+    QTest::newRow("save") << int(ui::FileDialogMode::Save) << true;
+    QTest::newRow("open, folder removed since") << int(ui::FileDialogMode::Open) << false;
+}
+
+// A folder that no longer exists leaves the choice to the platform.
+void PlatformTest::fileDialogOpensInTheFolderAsked() {
+    QFETCH(int, mode);
+    QFETCH(bool, folderExists);
+    QTemporaryDir dir;
+    const QString asked = folderExists ? dir.path() : dir.filePath(QStringLiteral("gone"));
+    QString opened;
+    whenModalShows([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        QVERIFY(dialog);
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    const QString chosen = ui::platform().chooseFile(
+        nullptr, {ui::FileDialogMode(mode), QStringLiteral("Physics Files (.qvp) (*.qvp)"),
+                  QStringLiteral("qvp"), asked});
+    QVERIFY(chosen.isEmpty());
+    if (folderExists) {
+        QCOMPARE(opened, QDir(asked).absolutePath());
+    } else {
+        QVERIFY(!opened.isEmpty() && opened != asked);
+    }
 }
 
 QTEST_MAIN(PlatformTest)

@@ -18,6 +18,11 @@ public:
         QFileDialog dialog(parent);
         dialog.setNameFilter(request.filter);
         dialog.setDefaultSuffix(request.defaultSuffix);
+        // A folder removed meanwhile is passed over: the dialog opens where
+        // it would without one.
+        if (!request.folder.isEmpty()) {
+            dialog.setDirectory(request.folder);
+        }
         if (request.mode == FileDialogMode::Save) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);

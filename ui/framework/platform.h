@@ -22,6 +22,7 @@ struct FileDialogRequest {
     FileDialogMode mode = FileDialogMode::Open;
     QString filter;        // "Physics Files (.qvp) (*.qvp)"
     QString defaultSuffix; // appended to a name typed without one
+    QString folder;        // where the dialog opens; empty: where the platform chooses
 };
 
 class Platform {
