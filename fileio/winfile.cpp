@@ -48,10 +48,18 @@ std::wstring longName(const QString& path) {
     std::wstring full(length, L'\0');
     const DWORD written = ::GetFullPathNameW(native.c_str(), length, full.data(), nullptr);
     full.resize(written < length ? written : 0);
+    // A device name (NUL, COM1) comes back as a device path.
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) {
+        return full;
+    }
     if (full.rfind(L"\\\\", 0) == 0) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
     return L"\\\\?\\" + full;
+}
+
+bool isDevice(const std::wstring& name) {
+    return name.rfind(L"\\\\.\\", 0) == 0;
 }
 
 // A long name as the user knows it, without the prefix.
@@ -697,6 +705,11 @@ private:
 
 FileError Replacement::locate(ReplacePolicy policy) {
     m_name = longName(m_path);
+    if (isDevice(m_name)) {
+        return makeFileError(
+            FileErrorKind::NotWritable, m_path,
+            QStringLiteral("cannot be written (%1)").arg(notAFileReason(INVALID_FILE_ATTRIBUTES)));
+    }
     m_exists = ::GetFileAttributesW(m_name.c_str()) != INVALID_FILE_ATTRIBUTES;
     const DWORD error = ::GetLastError();
     if (!m_exists && !isMissing(error)) {

@@ -304,6 +304,70 @@ TEST(WindowsFiles, AFolderIsNotReplaced) {
     EXPECT_EQ(entriesOf(scratch.path()), QStringList{kPhysics});
 }
 
+// --- Reading a file another program holds ---
+
+struct ReadCase {
+    const char* name;
+    DWORD holdAccess;
+    DWORD holdShare; // kNotHeld: none
+    FileErrorKind kind;
+    QString messageEnd;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Reading : public testing::TestWithParam<ReadCase> {};
+
+// The running game shares reading, so an import works while it runs; a
+// program that may write the file meanwhile stops the read.
+TEST_P(Reading, ReadsBesideTheGameButNotBesideAWriter) {
+    const ReadCase& c = GetParam();
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    ASSERT_TRUE(writeAll(path, kOld));
+    std::optional<HeldOpen> held;
+    if (c.holdShare != kNotHeld) {
+        held.emplace(path, c.holdAccess, c.holdShare);
+        ASSERT_TRUE(held->valid());
+    }
+    const FileSpansContent read = readFileSpans(path, {{2, 3}});
+    EXPECT_EQ(read.error.kind, c.kind) << read.error.message().toStdString();
+    EXPECT_TRUE(read.error.message().endsWith(c.messageEnd)) << read.error.message().toStdString();
+    if (c.kind == FileErrorKind::None) {
+        ASSERT_EQ(read.data.size(), 1u);
+        EXPECT_EQ(read.data.front(), QByteArrayLiteral("234"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsFiles, Reading,
+    testing::Values(
+        ReadCase{"NotHeld", 0, kNotHeld, FileErrorKind::None, {}},
+        ReadCase{"HeldByTheRunningGame", GENERIC_READ, FILE_SHARE_READ, FileErrorKind::None, {}},
+        ReadCase{"HeldWithoutSharing", GENERIC_READ, 0, FileErrorKind::CannotOpen,
+                 QStringLiteral("gp3.exe: is in use by another program (is the game running?)")},
+        ReadCase{"HeldForWriting", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                 FileErrorKind::CannotOpen,
+                 QStringLiteral("gp3.exe: is in use by another program (is the game running?)")}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A device's name in any folder names the device, which is no file.
+TEST(WindowsFiles, ADeviceIsNeitherReadNorReplaced) {
+    Scratch scratch;
+    const QString path = scratch.filePath(QStringLiteral("NUL"));
+    const FileSpansContent read = readFileSpans(path, {{0, 1}});
+    EXPECT_EQ(read.error.kind, FileErrorKind::CannotOpen);
+    EXPECT_TRUE(read.error.reason.contains(QStringLiteral("is not a regular file")))
+        << read.error.message().toStdString();
+    const FileError saved = replaceFile(path, kNew, ReplacePolicy::CreateOrReplace);
+    EXPECT_EQ(saved.kind, FileErrorKind::NotWritable);
+    EXPECT_TRUE(saved.reason.contains(QStringLiteral("is not a regular file")))
+        << saved.message().toStdString();
+    EXPECT_EQ(entriesOf(scratch.path()), QStringList{});
+}
+
 // --- Another program acting between the start of a replacement and its rename ---
 
 struct MeanwhileCase {
