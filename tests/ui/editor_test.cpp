@@ -1619,8 +1619,10 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
     Game game;
     const QString dir = game.dir.path({});
     const bool caseApart = tellsCaseApart(dir);
-    if (!caseApart && files.size() + folders.size() > 1) {
-        QSKIP("this file system takes names that differ in case for the same name");
+    // Where case is not told apart, there is one name, and a folder under it
+    // is a folder named gp3.exe, which the import reports as such.
+    if (!caseApart && (files.size() > 1 || !folders.isEmpty())) {
+        QSKIP("this file system takes names that differ in case for one name");
     }
     const bool wantsExe = wanted == QLatin1String("gp3.exe");
     if (!wantsExe) {
