@@ -6,6 +6,7 @@
 #include "model/derived.h"
 #include "physfile/physfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -62,6 +63,21 @@ QString physicsSaveProblem(const QString& path) {
             .arg(shownPath(target))
             .arg(info.size())
             .arg(kLongestReplacedPhysicsFile);
+    }
+    return {};
+}
+
+QString writeAccessProblem(const QString& path) {
+    const QString target = replacedFile(path);
+    // Opened as the write opens it first, to prove it writable; nothing is
+    // written through it.
+    if (QFile file(target);
+        file.exists() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        return QStringLiteral("cannot be written (%1)").arg(file.errorString());
+    }
+    if (const QString folder = QFileInfo(target).absolutePath(); !QFileInfo(folder).isWritable()) {
+        return QStringLiteral("cannot be written (its folder %1 takes no new file)")
+            .arg(shownPath(folder));
     }
     return {};
 }
@@ -177,6 +193,9 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
                  ConstRecords set, bool dryRun) {
     if (dryRun) {
+        if (const QString problem = writeAccessProblem(exePath); !problem.isEmpty()) {
+            return refuse(console, exePath, problem + QStringLiteral("; nothing was written"));
+        }
         if (const QString copy = safetyCopyPath(exePath); !QFileInfo::exists(copy)) {
             console.printLine(QStringLiteral("would make the safety copy %1").arg(shownPath(copy)));
         }

@@ -28,6 +28,13 @@ QString replacedFile(const QString& path);
 // must refuse what the save would refuse without saving (a dry run).
 QString physicsSaveProblem(const QString& path);
 
+// Empty when a write could replace path (a game executable or a physics
+// file); otherwise why not: no write access to the file, or none to its
+// folder, where the new content and the safety copy are made. The check
+// of a dry run, which must refuse what the write would refuse; it changes
+// nothing.
+QString writeAccessProblem(const QString& path);
+
 // True when the file holds its new content: written, or written but its
 // folder could not be synced (which finishWritten reports).
 bool leftWritten(const FileError& error);

@@ -32,6 +32,9 @@ int runRestore(Console& console, const QString& exePath, bool dryRun) {
     const StoredValues after = valuesOrNone(copy);
     const QString done = QStringLiteral("%1 from %2").arg(shownPath(exePath), shownPath(copy));
     if (dryRun) {
+        if (const QString problem = writeAccessProblem(exePath); !problem.isEmpty()) {
+            return refuse(console, exePath, problem + QStringLiteral("; nothing was written"));
+        }
         printDifferences(console, before, after);
         console.printLine(QStringLiteral("would restore ") + done);
         console.printLine(QLatin1String(kDryRunLine));

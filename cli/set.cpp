@@ -123,6 +123,9 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     }
     const StoredValues after = StoredValues::whole(set);
     if (dryRun) {
+        if (const QString problem = writeAccessProblem(path); !problem.isEmpty()) {
+            return refuse(console, path, problem + QStringLiteral("; nothing was written"));
+        }
         printDifferences(console, file, after);
         console.printLine(QLatin1String(kDryRunLine));
         return kExitOk;

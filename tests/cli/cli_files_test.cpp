@@ -542,6 +542,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"cannot be written"},
                     true},
+        RefusalCase{"ApplyDryRunToReadOnlyExe",
+                    [](const CliTest& t) {
+                        const QString in = t.writePhysics(QStringLiteral("in.qvp"), tunedSet());
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        setPermissions(exe, fs::perms::owner_read);
+                        return Refusal{{QStringLiteral("apply"), in, exe, "--dry-run"}, exe};
+                    },
+                    {"cannot be written", "nothing was written"},
+                    true},
+        RefusalCase{"SetDryRunOfReadOnlyPhysicsFile",
+                    [](const CliTest& t) {
+                        const QString file = t.writePhysics(QStringLiteral("car.qvp"), tunedSet());
+                        setPermissions(file, fs::perms::owner_read);
+                        return Refusal{{QStringLiteral("set"), file, "mass=610", "--dry-run"}, file};
+                    },
+                    {"cannot be written", "nothing was written"},
+                    true},
         RefusalCase{"ShowOfDamagedPhysicsFile",
                     [](const CliTest& t) {
                         const QString in =
