@@ -198,6 +198,8 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
     ASSERT_TRUE(writeApplyInputs(exe, dir.filePath(QStringLiteral("in.qvp"))));
+    // With its safety copy there, apply makes none, whose syncs would come first.
+    ASSERT_TRUE(writeAll(dir.filePath(kSafetyCopyName), readAll(exe)));
     const QString written = dir.filePath(QString::fromLatin1(c.written));
     const QByteArray before = readAll(written);
 

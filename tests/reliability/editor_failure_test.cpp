@@ -62,11 +62,13 @@ struct EditedGame {
     QByteArray physicsBefore = encodePhysicsFile(factorySet().records());
     std::unique_ptr<ui::CEditorDlg> editor;
     QStringList shownBefore;
+    QStringList entriesBefore;
 
     EditedGame() {
         dir.writeExe(factorySet().records());
         exeBefore = readAll(dir.exePath());
         writeAll(physicsPath, physicsBefore);
+        entriesBefore = entries();
         editor = startEditor();
         typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
         shownBefore = shown();
@@ -86,12 +88,13 @@ struct EditedGame {
             .dir()
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    // The two files hold these bytes, and nothing else is in their folder.
-    bool filesAre(const QByteArray& exe, const QByteArray& physics) const {
+    // The two files hold these bytes, and their folder these names.
+    bool filesAre(const QByteArray& exe, const QByteArray& physics,
+                  const QStringList& names) const {
         return readAll(dir.exePath()) == exe && readAll(physicsPath) == physics &&
-               entries() == QStringList({QStringLiteral("car.qvp"), QStringLiteral("gp3.exe")});
+               entries() == names;
     }
-    bool filesAsBefore() const { return filesAre(exeBefore, physicsBefore); }
+    bool filesAsBefore() const { return filesAre(exeBefore, physicsBefore, entriesBefore); }
     void update() { click(*editor, Button::kUpdateId); }
     void save() {
         platform.fileNames = {physicsPath};
@@ -153,13 +156,15 @@ void EditorFailureTest::savePastFileSizeLimit() {
 // Runs the command once for every file operation it has, failing that one:
 // each time the shown messages end in one that names the file, there is no
 // "Done." and the pages show what they showed. A failure before the new
-// content is in place leaves the files as they were; one after it (the sync
-// of the folder) leaves the new content, and the message says that it is
-// there and may not survive a power cut, never that nothing was saved.
+// content is in place leaves the files as they were, and no safety copy;
+// one after it (the sync of the folder, the last step) leaves the new
+// content, and the message says that it is there and may not survive a
+// power cut, never that nothing was saved.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
     std::vector<FileOp> ops;
     QByteArray exeAfter;
     QByteArray physicsAfter;
+    QStringList entriesAfter;
     {
         EditedGame game;
         const NthOperationFault none(0);
@@ -167,6 +172,7 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
         ops = none.ops();
         exeAfter = readAll(game.dir.exePath());
         physicsAfter = readAll(game.physicsPath);
+        entriesAfter = game.entries();
     }
     QVERIFY(!ops.empty());
     for (std::size_t n = 1; n <= ops.size(); ++n) {
@@ -182,8 +188,8 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
                                  .arg(shown.join(QStringLiteral(" | ")));
         QVERIFY2(!shown.isEmpty() && shown.last().contains(fileName) && !shown.contains(kDone),
                  qPrintable(what));
-        if (ops[n - 1] == FileOp::SyncFolder) {
-            QVERIFY2(game.filesAre(exeAfter, physicsAfter), qPrintable(what));
+        if (ops[n - 1] == FileOp::SyncFolder && n == ops.size()) {
+            QVERIFY2(game.filesAre(exeAfter, physicsAfter, entriesAfter), qPrintable(what));
             QVERIFY2(shown.last().contains(QStringLiteral("may not survive a power cut")) &&
                          !shown.last().contains(QStringLiteral("not saved")),
                      qPrintable(what));
