@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
@@ -28,11 +29,13 @@ using namespace vantrel::test;
 namespace {
 
 // A channel distance within which a pixel counts as drawn in the text
-// colour; anti-aliased edges of a glyph fall outside it, its stems inside.
-constexpr int kTextColourTolerance = 48;
-// Far fewer pixels than any visible glyph has, far more than a stray pixel
-// of a frame or a focus mark.
-constexpr int kPixelsPerCharacter = 3;
+// colour: a glyph's stems and most of its anti-aliased edge, not the grey of
+// a caption drawn as if disabled.
+constexpr int kTextColourTolerance = 96;
+// Glyphs drawn in the text colour give at least 6 such pixels a character
+// (a minus sign and a digit); grey captions, frames and focus marks give
+// at most about 3.
+constexpr int kPixelsPerCharacter = 5;
 
 bool nearColour(QRgb pixel, QColor colour) {
     return std::abs(qRed(pixel) - colour.red()) <= kTextColourTolerance &&
@@ -122,6 +125,8 @@ class DrawingTest : public QObject {
 private slots:
     void everyPageShowsItsValuesAndCaptions_data();
     void everyPageShowsItsValuesAndCaptions();
+    void aNamedPlatformKeepsItsFontEngine_data();
+    void aNamedPlatformKeepsItsFontEngine();
 };
 
 void DrawingTest::everyPageShowsItsValuesAndCaptions_data() {
@@ -139,17 +144,52 @@ void DrawingTest::everyPageShowsItsValuesAndCaptions() {
     QVERIFY(editor->m_sheet.SetActivePage(page));
     const QList<Drawn> drawn = drawnTexts(*editor);
     int edits = 0;
+    QStringList blank;
     for (const Drawn& text : drawn) {
         edits += text.what.startsWith(QLatin1String("edit")) ? 1 : 0;
         if (text.textPixels < kPixelsPerCharacter * text.characters) {
-            QFAIL(qPrintable(QStringLiteral("%1: %2 pixels in the text colour")
-                                 .arg(text.what)
-                                 .arg(text.textPixels)));
+            blank.append(QStringLiteral("%1: %2 pixels in the text colour")
+                             .arg(text.what)
+                             .arg(text.textPixels));
         }
     }
+    QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1String("; "))));
     // The imported values are on the page, and the commands below it.
     QVERIFY(edits > 0);
     QVERIFY(drawn.size() > edits);
+}
+
+// The platform the user names, on the command line or in QT_QPA_PLATFORM,
+// is left as it is; only under Wine, and only when none is named, FreeType
+// is asked for.
+void DrawingTest::aNamedPlatformKeepsItsFontEngine_data() {
+    QTest::addColumn<QByteArray>("environment"); // empty: unset
+    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<QByteArray>("underWine");
+
+    const QByteArray freeType("windows:fontengine=freetype");
+    QTest::newRow("nothing named") << QByteArray() << false << freeType;
+    QTest::newRow("-platform given") << QByteArray() << true << QByteArray();
+    QTest::newRow("QT_QPA_PLATFORM set") << QByteArray("windows") << false << QByteArray("windows");
+    QTest::newRow("both") << QByteArray("windows:fontengine=gdi") << true
+                          << QByteArray("windows:fontengine=gdi");
+}
+
+void DrawingTest::aNamedPlatformKeepsItsFontEngine() {
+    QFETCH(QByteArray, environment);
+    QFETCH(bool, platformArgument);
+    QFETCH(QByteArray, underWine);
+    const QByteArray before = qgetenv("QT_QPA_PLATFORM");
+    if (environment.isEmpty()) {
+        qunsetenv("QT_QPA_PLATFORM");
+    } else {
+        qputenv("QT_QPA_PLATFORM", environment);
+    }
+    vantrel::ui::chooseFontEngineForWine(platformArgument);
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", before);
+    // Elsewhere nothing is ever changed.
+    QCOMPARE(chosen, vantrel::ui::runsUnderWine() ? underWine : environment);
 }
 
 int main(int argc, char** argv) {
