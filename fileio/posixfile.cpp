@@ -822,12 +822,10 @@ FileError NewCopy::make() {
     if (copyFailure) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("copying failed"), *copyFailure);
     }
-    std::optional<Failure> metadataFailure = std::nullopt;
-    if (fault::injected(FileOp::Metadata, m_to)) {
-        metadataFailure = Failure{fault::injectedReason()};
-    } else {
-        metadataFailure = copyMetadata(m_source, m_temp.fd(), copyMode(m_original, owned));
-    }
+    const std::optional<Failure> metadataFailure =
+        fault::injected(FileOp::Metadata, m_to)
+            ? Failure{fault::injectedReason()}
+            : copyMetadata(m_source, m_temp.fd(), copyMode(m_original, owned));
     if (metadataFailure) {
         return failed(FileErrorKind::WriteFailed,
                       QStringLiteral("giving it the original's metadata failed"), *metadataFailure);
