@@ -69,6 +69,11 @@ QString physicsSaveProblem(const QString& path) {
 
 QString writeAccessProblem(const QString& path) {
     const QString target = replacedFile(path);
+    // Without POSIX file calls the write refuses a read-only file even where
+    // it could be opened for writing (a privileged process).
+    if (const QFileInfo info(target); info.exists() && !info.isWritable()) {
+        return QStringLiteral("cannot be written (it is read-only)");
+    }
     // Opened as the write opens it first, to prove it writable; nothing is
     // written through it.
     if (QFile file(target);
