@@ -47,7 +47,10 @@ std::wstring longName(const QString& path) {
     }
     std::wstring full(length, L'\0');
     const DWORD written = ::GetFullPathNameW(native.c_str(), length, full.data(), nullptr);
-    full.resize(written < length ? written : 0);
+    if (written == 0 || written >= length) {
+        return native;
+    }
+    full.resize(written);
     // A device name (NUL, COM1) comes back as a device path.
     if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) {
         return full;
@@ -58,8 +61,10 @@ std::wstring longName(const QString& path) {
     return L"\\\\?\\" + full;
 }
 
+// A device of the device namespace (\\.\NUL, \\.\COM1), no file on a disk.
 bool isDevice(const std::wstring& name) {
-    return name.rfind(L"\\\\.\\", 0) == 0;
+    constexpr std::wstring_view kDevices = L"\\\\.\\";
+    return name.rfind(kDevices, 0) == 0 && name.find(L'\\', kDevices.size()) == std::wstring::npos;
 }
 
 // A long name as the user knows it, without the prefix.
@@ -268,20 +273,21 @@ std::optional<std::wstring> finalName(HANDLE handle) {
 }
 
 // Reads or writes exactly size bytes at offset; false with the last error
-// set otherwise (ERROR_HANDLE_EOF when the file ends before them).
-template <class Transfer>
-bool transferAt(HANDLE handle, char* bytes, qint64 size, qint64 offset, Transfer transfer) {
+// set otherwise, to `stalled` when no byte moves (the file ends first, the
+// disk is full).
+template <class Byte, class Transfer>
+bool transferAt(Byte* bytes, qint64 size, qint64 offset, DWORD stalled, Transfer transfer) {
     constexpr qint64 kMaxChunk = qint64{1} << 30;
     while (size > 0) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
         at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
         DWORD done = 0;
-        if (!transfer(handle, bytes, static_cast<DWORD>(std::min(size, kMaxChunk)), &done, &at)) {
+        if (!transfer(bytes, static_cast<DWORD>(std::min(size, kMaxChunk)), &done, &at)) {
             return false;
         }
         if (done == 0) {
-            ::SetLastError(ERROR_HANDLE_EOF);
+            ::SetLastError(stalled);
             return false;
         }
         bytes += done;
@@ -292,16 +298,16 @@ bool transferAt(HANDLE handle, char* bytes, qint64 size, qint64 offset, Transfer
 }
 
 bool readAt(HANDLE handle, char* bytes, qint64 size, qint64 offset) {
-    return transferAt(handle, bytes, size, offset,
-                      [](HANDLE h, char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
-                          return ::ReadFile(h, b, n, done, at) != 0;
+    return transferAt(bytes, size, offset, ERROR_HANDLE_EOF,
+                      [handle](char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
+                          return ::ReadFile(handle, b, n, done, at) != 0;
                       });
 }
 
 bool writeAt(HANDLE handle, const char* bytes, qint64 size, qint64 offset) {
-    return transferAt(handle, const_cast<char*>(bytes), size, offset,
-                      [](HANDLE h, char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
-                          return ::WriteFile(h, b, n, done, at) != 0;
+    return transferAt(bytes, size, offset, ERROR_DISK_FULL,
+                      [handle](const char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
+                          return ::WriteFile(handle, b, n, done, at) != 0;
                       });
 }
 
@@ -484,7 +490,12 @@ public:
     bool create(const std::wstring& target) {
         const std::wstring folder = folderOf(target);
         const std::wstring prefix = tempPrefix(leafOf(target));
-        removeLeftovers(folder, prefix);
+        // A run killed inside ReplaceFileW may have left the original under
+        // a backup name and nothing under its own: then a leftover may be
+        // the only copy, and all are kept.
+        if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            removeLeftovers(folder, prefix);
+        }
         m_prefix = folder + prefix + std::to_wstring(::GetCurrentProcessId()) + L'.';
         constexpr int kAttempts = 64;
         for (int i = 0; i < kAttempts; ++i) {

@@ -559,6 +559,19 @@ TEST(WindowsTemporaryFiles, OfEndedRunsAreRemovedAndNothingElse) {
     EXPECT_EQ(entriesOf(scratch.path()), expected);
 }
 
+// A run killed inside the replacement may have left the original under a
+// backup name of the pattern, and nothing under its own name.
+TEST(WindowsTemporaryFiles, AreAllKeptWhileTheFileIsMissing) {
+    Scratch scratch;
+    const QString left = tempName(kExe, endedProcessId());
+    ASSERT_TRUE(writeAll(scratch.filePath(left), kOld));
+    const FileError error = run(Op::Save, scratch.filePath(kExe));
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    QStringList expected{kExe, left};
+    expected.sort();
+    EXPECT_EQ(entriesOf(scratch.path()), expected);
+}
+
 // --- Between an import and an update ---
 
 struct BetweenCase {
