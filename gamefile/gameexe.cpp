@@ -124,25 +124,26 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Whether the copy, of copySize bytes, could restore the executable at
-// exePath; exeSize is its length, negative when it is missing.
-FileError restorableCopyError(const QString& copy, qint64 copySize, const ReadAt& readCopy,
-                              const QString& exePath, qint64 exeSize) {
+// Whether the copy, of copySize bytes, is a game executable at all.
+FileError copyError(const QString& copy, qint64 copySize, const ReadAt& readCopy) {
     if (copySize < kExeMapEnd) {
         return tooShort(copy, copySize);
     }
-    if (FileError error = signatureError(copy, readCopy); !error.ok()) {
-        return error;
+    return signatureError(copy, readCopy);
+}
+
+// No update changes the length, so a copy of another length than the
+// executable's (exeSize) is a copy of another file.
+FileError otherLengthError(const QString& copy, qint64 copySize, const QString& exePath,
+                           qint64 exeSize) {
+    if (exeSize == copySize) {
+        return {};
     }
-    if (exeSize >= 0 && exeSize != copySize) {
-        return makeFileError(FileErrorKind::NotGameExe, copy,
-                             QStringLiteral("is not a copy of %1: it has %2 bytes and %1 has %3 "
-                                            "(to restore it all the same, move %1 away first)")
-                                 .arg(native(exePath))
-                                 .arg(copySize)
-                                 .arg(exeSize));
-    }
-    return {};
+    return makeFileError(FileErrorKind::NotGameExe, copy,
+                         QStringLiteral("is not a copy of %1: it has %2 bytes and %1 has %3")
+                             .arg(native(exePath))
+                             .arg(copySize)
+                             .arg(exeSize));
 }
 
 // An update goes ahead only with a safety copy that could restore the file:
@@ -159,7 +160,10 @@ FileError existingCopyError(const QString& exePath, qint64 exeSize) {
     const FileContent head = readCopy(0, 0);
     FileError error = head.error;
     if (error.ok()) {
-        error = restorableCopyError(copy, head.size, readCopy, exePath, exeSize);
+        error = copyError(copy, head.size, readCopy);
+    }
+    if (error.ok()) {
+        error = otherLengthError(copy, head.size, exePath, exeSize);
     }
     if (error.ok()) {
         return {};
@@ -203,14 +207,23 @@ RestoreSource restoreSource(const QString& path) {
     if (!content.error.ok()) {
         return {{}, content.error};
     }
+    if (FileError error = copyError(copy, content.size, readerOf(content.data)); !error.ok()) {
+        return {{}, error};
+    }
     const FileSpansContent target = readFileSpans(path, {});
-    if (!target.error.ok() && target.error.kind != FileErrorKind::NotFound) {
+    if (target.error.kind == FileErrorKind::NotFound) {
+        return {std::move(content.data), {}}; // gp3.exe is gone: the copy makes it anew
+    }
+    if (!target.error.ok()) {
         return {{}, target.error};
     }
-    const qint64 exeSize = target.error.ok() ? target.size : -1;
-    FileError error =
-        restorableCopyError(copy, content.size, readerOf(content.data), path, exeSize);
-    return {std::move(content.data), error};
+    if (FileError error = otherLengthError(copy, content.size, path, target.size); !error.ok()) {
+        // A damaged gp3.exe may have another length; the user may still want it back.
+        error.reason +=
+            QStringLiteral(" (to restore it all the same, move %1 away first)").arg(native(path));
+        return {{}, error};
+    }
+    return {std::move(content.data), {}};
 }
 
 // Reading on between two values costs no more than a second read as long as

@@ -235,6 +235,7 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
             << error.message().toStdString();
         EXPECT_TRUE(error.reason.contains(QLatin1String(c.why))) << error.reason.toStdString();
         EXPECT_TRUE(error.reason.contains(QStringLiteral("move that file away")));
+        EXPECT_FALSE(error.reason.contains(QStringLiteral("all the same"))) << "restore's advice";
         EXPECT_EQ(made, QString());
         EXPECT_EQ(readAll(path), exe);
         EXPECT_EQ(QFileInfo(copy).isSymLink(), copyBefore.isSymLink());
@@ -308,7 +309,7 @@ TEST_F(SafetyCopy, RestoreRefusesACopyThatCouldNotRestoreIt) {
         {"Truncated", exe.first(1249675), FileErrorKind::TooShort, "1249675 bytes"},
         {"NotAnExecutable", plainImage(), FileErrorKind::NotGameExe, "is not a game executable"},
         {"OtherLength", SyntheticExe(test::kSyntheticExeSize + 8).bytes(),
-         FileErrorKind::NotGameExe, "is not a copy of"},
+         FileErrorKind::NotGameExe, "1253772 (to restore it all the same, move"},
     };
     ParameterSet tuned = test::factorySet();
     tuned.chassis.m_mass = 700.25;
