@@ -159,24 +159,20 @@ QString refusedValueText(const FieldInfo& field, const Value& value, const QStri
                       .arg(QString::fromStdString(rangeText(*field.range)));
 }
 
-namespace {
-
-std::string inputNames(const DerivedInputs& derived) {
-    std::string names = displayName(fieldInfo(derived.inputs[0]));
-    if (derived.inputs[1] != derived.inputs[0]) {
-        names += " and " + displayName(fieldInfo(derived.inputs[1]));
+QString computedFromText(const FieldInfo& derived) {
+    const DerivedInputs& inputs = derivedInputs(derived.id);
+    std::string names = displayName(fieldInfo(inputs.inputs[0]));
+    if (inputs.inputs[1] != inputs.inputs[0]) {
+        names += " and " + displayName(fieldInfo(inputs.inputs[1]));
     }
-    return names;
+    return QStringLiteral("computed from %1").arg(QString::fromStdString(names));
 }
-
-} // namespace
 
 QString refusalReason(const FieldInfo& field, ConstRecords set, const StoredValues& given,
                       const QString& keptNote, const QString& target) {
     QString note;
     if (!field.stored) {
-        note = QStringLiteral("computed from %1")
-                   .arg(QString::fromStdString(inputNames(derivedInputs(field.id))));
+        note = computedFromText(field);
     } else if (!given.has(field.id)) {
         note = keptNote;
     }

@@ -62,6 +62,9 @@ void storeChanges(const StoredValues& given, Records set);
 // order, each in its exchange order, derived fields included.
 const FieldInfo* firstRefusedField(ConstRecords records);
 
+// "computed from Human Race Power and Max RPM", for a derived field.
+QString computedFromText(const FieldInfo& derived);
+
 // "Max RPM (maxRpm) is 25000, outside its range 0 to 20000"; a note, when
 // given, follows the value in brackets.
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});

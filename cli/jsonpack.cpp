@@ -370,9 +370,9 @@ private:
             }
             if (!field->stored) {
                 return failMember(keyPos, key,
-                                  QStringLiteral("is a derived value, which is computed, never "
-                                                 "written; its place is in \"derived\", which is "
-                                                 "ignored"));
+                                  QStringLiteral("is a derived value (%1), never written; its "
+                                                 "place is in \"derived\", which is ignored")
+                                      .arg(computedFromText(*field)));
             }
             Scalar scalar;
             if (!readScalar(scalar)) {

@@ -42,9 +42,8 @@ QString readAssignment(const QString& argument, StoredValues& given) {
         return QStringLiteral("'%1' is no key of a value (show --help lists them)").arg(key);
     }
     if (!field->stored) {
-        return QStringLiteral("'%1' is a derived value, computed from the stored ones, never "
-                              "written")
-            .arg(key);
+        return QStringLiteral("'%1' is a derived value (%2), never written")
+            .arg(key, computedFromText(*field));
     }
     if (given.has(field->id)) {
         return QStringLiteral("'%1' is given twice").arg(key);

@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"line 2: \"massa\" is no key of a value"}},
         PackRefusalCase{"DerivedKey",
                         "{\"actualRacePower\": 900.0}",
-                        {"\"actualRacePower\" is a derived value"}},
+                        {"\"actualRacePower\" is a derived value (computed from Human Race Power "
+                         "and Max RPM)"}},
         PackRefusalCase{"RepeatedKey",
                         "{\"mass\": 605.0,\n\"mass\": 610.0}",
                         {"line 2: \"mass\" is given twice"}},

@@ -331,7 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
         SetRefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
         SetRefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
         SetRefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
-        SetRefusalCase{"DerivedKey", setting({"easyGrip=2000"}), {"'easyGrip' is a derived value"}},
+        SetRefusalCase{
+            "DerivedKey",
+            setting({"easyGrip=2000"}),
+            {"'easyGrip' is a derived value, computed from Front Tires: Lateral Grip; set those "
+             "instead"}},
         SetRefusalCase{"GivenTwice",
                        setting({"mass=605", "maxRpm=17000", "mass=610"}),
                        {"'mass' is given twice"}},
