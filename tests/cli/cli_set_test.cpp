@@ -334,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetRefusalCase{
             "DerivedKey",
             setting({"easyGrip=2000"}),
-            {"'easyGrip' is a derived value, computed from Front Tires: Lateral Grip; set those "
-             "instead"}},
+            {"'easyGrip' is a derived value (computed from Front Tires: Lateral Grip), never "
+             "written"}},
         SetRefusalCase{"GivenTwice",
                        setting({"mass=605", "maxRpm=17000", "mass=610"}),
                        {"'mass' is given twice"}},
