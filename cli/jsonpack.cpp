@@ -210,12 +210,17 @@ private:
             return failHere(QStringLiteral("a lone low surrogate in \\u escapes"));
         }
         if (code >= 0xD800 && code <= 0xDBFF) {
+            const QString lonely = QStringLiteral("a high surrogate without its low one");
+            if (m_text.substr(m_pos, 2) != "\\u") {
+                return failHere(lonely);
+            }
+            m_pos += 2;
             unsigned low = 0;
-            if (m_text.substr(m_pos, 2) != "\\u" || (m_pos += 2, !readHex4(low)) || low < 0xDC00 ||
-                low > 0xDFFF) {
-                return m_error.isEmpty()
-                           ? failHere(QStringLiteral("a high surrogate without its low one"))
-                           : false;
+            if (!readHex4(low)) {
+                return false;
+            }
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return failHere(lonely);
             }
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
