@@ -528,6 +528,28 @@ private:
     std::wstring m_name;   // once created
 };
 
+// A virus scanner or an indexer may hold a file for a moment, as it reads
+// a file just written: a rename refused as in use or as denied is tried
+// again for a short while before the holder counts as one that keeps it.
+// done says when a failure is final whatever its error.
+template <class Rename, class Done> bool renameWhileHeldBriefly(Rename rename, Done done) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 100;
+    for (int tried = 1;; ++tried) {
+        if (rename()) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        const bool passing = isInUse(error) || error == ERROR_ACCESS_DENIED ||
+                             error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+        if (!passing || done() || tried == kTries) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(kPauseMs);
+    }
+}
+
 // Renames without replacing: a file that has the name meanwhile stays
 // (ERROR_ALREADY_EXISTS). Windows syncs no folder; the rename is written
 // through instead.
@@ -642,8 +664,11 @@ FileError NewCopy::make() {
                       QStringLiteral("closing the temporary file failed"), *failure);
     }
     bool taken = false;
-    if (const std::optional<Failure> failure = attempt(
-            FileOp::Rename, m_to, [&] { return renameNoReplace(m_temp.name(), m_name, taken); })) {
+    if (const std::optional<Failure> failure = attempt(FileOp::Rename, m_to, [&] {
+            return renameWhileHeldBriefly(
+                [&] { return renameNoReplace(m_temp.name(), m_name, taken); },
+                [&] { return taken; });
+        })) {
         return taken ? makeFileError(FileErrorKind::Changed, m_to,
                                      QStringLiteral("another program created it meanwhile; it "
                                                     "was left as it is"))
@@ -915,7 +940,12 @@ FileError Replacement::commit() {
     std::optional<FileError> refused;
     bool taken = false;
     const std::optional<Failure> failure = attempt(FileOp::Rename, m_path, [&] {
-        return m_exists ? replaceExisting(refused) : renameNoReplace(m_temp.name(), m_name, taken);
+        return renameWhileHeldBriefly(
+            [&] {
+                return m_exists ? replaceExisting(refused)
+                                : renameNoReplace(m_temp.name(), m_name, taken);
+            },
+            [&] { return refused || taken; });
     });
     if (taken) {
         refused = changed(QStringLiteral("another program created it"));

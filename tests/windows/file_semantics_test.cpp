@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace vantrel::test {
 namespace {
@@ -570,6 +572,32 @@ TEST(WindowsTemporaryFiles, AreAllKeptWhileTheFileIsMissing) {
     QStringList expected{kExe, left};
     expected.sort();
     EXPECT_EQ(entriesOf(scratch.path()), expected);
+}
+
+// As a virus scanner holds a file for a moment: the rename waits for it.
+TEST(WindowsFiles, AFileHeldForAMomentAtTheRenameIsReplacedOnceItIsFree) {
+    Scratch scratch;
+    const QString path = scratch.filePath(kExe);
+    ASSERT_TRUE(writeAll(path, kOld));
+    std::optional<HeldOpen> held;
+    std::thread release;
+    FileError error;
+    {
+        ActAt scanner(FileOp::Rename, [&] {
+            held.emplace(path, GENERIC_READ, 0);
+            release = std::thread([&held] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                held->release();
+            });
+        });
+        error = run(Op::Patch, path);
+    }
+    release.join();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->valid()) << "the scanner let the file go";
+    EXPECT_TRUE(error.ok()) << error.message().toStdString();
+    EXPECT_EQ(contentOf(path), kPatched);
+    EXPECT_EQ(entriesOf(scratch.path()), QStringList{kExe});
 }
 
 // --- Between an import and an update ---
