@@ -23,26 +23,22 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
         return refused;
     }
-    if (FileError error = checkUpdate(exePath); !error.ok()) {
-        return refuse(console, error);
-    }
     // The editor's start-up import, Load of the physics file, then its
     // update: the pages are read with their range tests first.
+    StoredValues before;
     ParameterSet set;
-    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
-        return refuse(console, error);
+    if (int refused = importForUpdate(console, exePath, before, set); refused != kExitOk) {
+        return refused;
     }
-    const StoredValues before = StoredValues::whole(set);
-    RefreshDerived(set.records());
     StoredValues in;
     if (FileError error = readStoredValues(inPath, in); !error.ok()) {
         return refuse(console, error);
     }
-    storeChanges(in, set.records());
-    if (const FieldInfo* refused = firstRefusedField(set.records())) {
-        const QString kept =
-            QStringLiteral("kept from %1, as this file does not hold it").arg(shownPath(exePath));
-        return refuse(console, inPath, refusalReason(*refused, set.records(), in, kept, exePath));
+    const QString kept =
+        QStringLiteral("kept from %1, as this file does not hold it").arg(shownPath(exePath));
+    if (const QString problem = storeAndCheck(in, set.records(), kept, exePath);
+        !problem.isEmpty()) {
+        return refuse(console, inPath, problem);
     }
     return writeGameExe(console, exePath, before, set.records(), dryRun);
 }

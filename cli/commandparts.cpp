@@ -21,52 +21,14 @@ int requireKind(Console& console, const QString& path, FileKind expected, const 
     return refuse(console, path, why);
 }
 
-int requirePhysicsOutput(Console& console, const QString& path, const QString& command) {
-    return requireKind(console, path, FileKind::PhysicsFile,
-                       QStringLiteral("the name does not end in %1; %2 writes physics files only, "
-                                      "so that a mistyped name never overwrites a game executable")
-                           .arg(QLatin1String(kPhysicsFileExtension), command));
+namespace {
+
+// The extension of a physics file or a pack, with its dot.
+QLatin1String extensionOf(FileKind kind) {
+    return QLatin1String(kind == FileKind::Json ? kJsonExtension : kPhysicsFileExtension);
 }
 
-int requireGameExe(Console& console, const QString& path) {
-    const bool json = fileKindOf(path) == FileKind::Json;
-    return requireKind(
-        console, path, FileKind::GameExe,
-        QStringLiteral("the name ends in %1, so it is %2, not a game executable")
-            .arg(QLatin1String(json ? kJsonExtension : kPhysicsFileExtension),
-                 json ? QStringLiteral("a pack of values") : QStringLiteral("a physics file")));
-}
-
-QString replacedFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) {
-        return info.canonicalFilePath();
-    }
-    // The system gives up on longer chains, and on loops.
-    constexpr int kMostLinksFollowed = 40;
-    QString target = path;
-    for (int i = 0; i < kMostLinksFollowed && QFileInfo(target).isSymLink(); ++i) {
-        target = QFileInfo(target).symLinkTarget();
-    }
-    return target;
-}
-
-QString physicsSaveProblem(const QString& path) {
-    const QString target = replacedFile(path);
-    if (!hasPhysicsFileName(target)) {
-        return QStringLiteral("it leads to %1, whose name does not end in %2")
-            .arg(shownPath(target), QLatin1String(kPhysicsFileExtension));
-    }
-    if (const QFileInfo info(target); info.isFile() && info.size() > kLongestReplacedPhysicsFile) {
-        return QStringLiteral("%1 is %2 bytes, far too long for a physics file (at most %3 bytes "
-                              "are replaced)")
-            .arg(shownPath(target))
-            .arg(info.size())
-            .arg(kLongestReplacedPhysicsFile);
-    }
-    return {};
-}
-
+// Empty when a write could replace path, otherwise why not.
 QString writeAccessProblem(const QString& path) {
     const QString target = replacedFile(path);
     // Without POSIX file calls the write refuses a read-only file even where
@@ -85,6 +47,34 @@ QString writeAccessProblem(const QString& path) {
             .arg(shownPath(folder));
     }
     return {};
+}
+
+} // namespace
+
+int requireOutputKind(Console& console, const QString& path, FileKind kind,
+                      const QString& command) {
+    return requireKind(console, path, kind,
+                       QStringLiteral("the name does not end in %1; %2 writes %3 only, so that a "
+                                      "mistyped name never overwrites a game executable")
+                           .arg(extensionOf(kind), command,
+                                kind == FileKind::Json ? QStringLiteral("packs")
+                                                       : QStringLiteral("physics files")));
+}
+
+int requireGameExe(Console& console, const QString& path) {
+    const FileKind kind = fileKindOf(path);
+    return requireKind(console, path, FileKind::GameExe,
+                       QStringLiteral("the name ends in %1, so it is %2, not a game executable")
+                           .arg(extensionOf(kind), kind == FileKind::Json
+                                                       ? QStringLiteral("a pack of values")
+                                                       : QStringLiteral("a physics file")));
+}
+
+int requireWriteAccess(Console& console, const QString& path) {
+    if (const QString problem = writeAccessProblem(path); !problem.isEmpty()) {
+        return refuse(console, path, problem + QStringLiteral("; nothing was written"));
+    }
+    return kExitOk;
 }
 
 bool leftWritten(const FileError& error) {
@@ -126,25 +116,6 @@ bool printDifferences(Console& console, const StoredValues& from, const StoredVa
     return !fields.empty();
 }
 
-void storeChanges(const StoredValues& given, Records set) {
-    storePresentValues(given, set);
-    if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
-        ApplyRearWeight(set.chassis);
-    }
-    RefreshDerived(set);
-}
-
-const FieldInfo* firstRefusedField(ConstRecords records) {
-    for (const PageInfo& page : kPages) {
-        for (const FieldInfo& field : pageFields(page.page)) {
-            if (!acceptsValue(field, readValue(records, field))) {
-                return &field;
-            }
-        }
-    }
-    return nullptr;
-}
-
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note) {
     QString text = QStringLiteral("%1 is %2")
                        .arg(QString::fromStdString(nameAndKey(field)),
@@ -168,6 +139,27 @@ QString computedFromText(const FieldInfo& derived) {
     return QStringLiteral("computed from %1").arg(QString::fromStdString(names));
 }
 
+namespace {
+
+void storeChanges(const StoredValues& given, Records set) {
+    storePresentValues(given, set);
+    if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
+        ApplyRearWeight(set.chassis);
+    }
+    RefreshDerived(set);
+}
+
+const FieldInfo* firstRefusedField(ConstRecords records) {
+    for (const PageInfo& page : kPages) {
+        for (const FieldInfo& field : pageFields(page.page)) {
+            if (!acceptsValue(field, readValue(records, field))) {
+                return &field;
+            }
+        }
+    }
+    return nullptr;
+}
+
 QString refusalReason(const FieldInfo& field, ConstRecords set, const StoredValues& given,
                       const QString& keptNote, const QString& target) {
     QString note;
@@ -180,8 +172,6 @@ QString refusalReason(const FieldInfo& field, ConstRecords set, const StoredValu
            QStringLiteral("; %1 was not written").arg(shownPath(target));
 }
 
-namespace {
-
 // The stored values as an import of the updated executable will read them.
 StoredValues importedAfterUpdate(ConstRecords written) {
     ParameterSet imported;
@@ -191,11 +181,33 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 
 } // namespace
 
+int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
+                    ParameterSet& set) {
+    if (FileError error = checkUpdate(exePath); !error.ok()) {
+        return refuse(console, error);
+    }
+    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
+        return refuse(console, error);
+    }
+    before = StoredValues::whole(set);
+    RefreshDerived(set.records());
+    return kExitOk;
+}
+
+QString storeAndCheck(const StoredValues& given, Records set, const QString& keptNote,
+                      const QString& target) {
+    storeChanges(given, set);
+    if (const FieldInfo* refused = firstRefusedField(set)) {
+        return refusalReason(*refused, set, given, keptNote, target);
+    }
+    return {};
+}
+
 int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
                  ConstRecords set, bool dryRun) {
     if (dryRun) {
-        if (const QString problem = writeAccessProblem(exePath); !problem.isEmpty()) {
-            return refuse(console, exePath, problem + QStringLiteral("; nothing was written"));
+        if (int refused = requireWriteAccess(console, exePath); refused != kExitOk) {
+            return refused;
         }
         if (const QString copy = safetyCopyPath(exePath); !QFileInfo::exists(copy)) {
             console.printLine(QStringLiteral("would make the safety copy %1").arg(shownPath(copy)));

@@ -9,7 +9,8 @@
 namespace vantrel::cli {
 
 int runDefaults(Console& console, const QString& outPath) {
-    if (int refused = requirePhysicsOutput(console, outPath, QStringLiteral("defaults"));
+    if (int refused =
+            requireOutputKind(console, outPath, FileKind::PhysicsFile, QStringLiteral("defaults"));
         refused != kExitOk) {
         return refused;
     }

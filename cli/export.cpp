@@ -11,7 +11,8 @@ namespace vantrel::cli {
 namespace {
 
 int exportPhysicsFile(Console& console, const QString& exePath, const QString& outPath) {
-    if (int refused = requirePhysicsOutput(console, outPath, QStringLiteral("export"));
+    if (int refused =
+            requireOutputKind(console, outPath, FileKind::PhysicsFile, QStringLiteral("export"));
         refused != kExitOk) {
         return refused;
     }
@@ -26,12 +27,10 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
 }
 
 int exportPack(Console& console, const QString& exePath, const QString& outPath) {
-    if (!hasJsonName(outPath)) {
-        return refuse(console, outPath,
-                      QStringLiteral("the name does not end in %1; export --json writes packs "
-                                     "only, so that a mistyped name never overwrites a game "
-                                     "executable")
-                          .arg(QLatin1String(kJsonExtension)));
+    if (int refused =
+            requireOutputKind(console, outPath, FileKind::Json, QStringLiteral("export --json"));
+        refused != kExitOk) {
+        return refused;
     }
     StoredValues stored;
     if (FileError error = readStoredValues(exePath, stored); !error.ok()) {

@@ -5,8 +5,6 @@
 #include "model/textform.h"
 #include "physfile/physfile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -400,24 +398,13 @@ private:
     QString m_error;
 };
 
+constexpr ReplaceableFile kReplaceablePack{kJsonExtension, kLongestJsonPack, "a pack of values"};
+
 QString unsafeTargetReason(const QString& path) {
     if (!hasJsonName(path)) {
         return QStringLiteral("the name does not end in %1").arg(QLatin1String(kJsonExtension));
     }
-    const QString target = replacedFile(path);
-    if (!hasJsonName(target)) {
-        return QStringLiteral("it leads to %1, whose name does not end in %2")
-            .arg(QDir::toNativeSeparators(target), QLatin1String(kJsonExtension));
-    }
-    const QFileInfo info(target);
-    if (info.isFile() && info.size() > kLongestJsonPack) {
-        return QStringLiteral("%1 is %2 bytes, far too long for a pack of values (at most %3 "
-                              "bytes are replaced)")
-            .arg(QDir::toNativeSeparators(target))
-            .arg(info.size())
-            .arg(kLongestJsonPack);
-    }
-    return {};
+    return replacementProblem(path, kReplaceablePack);
 }
 
 } // namespace

@@ -32,8 +32,8 @@ int runRestore(Console& console, const QString& exePath, bool dryRun) {
     const StoredValues after = valuesOrNone(copy);
     const QString done = QStringLiteral("%1 from %2").arg(shownPath(exePath), shownPath(copy));
     if (dryRun) {
-        if (const QString problem = writeAccessProblem(exePath); !problem.isEmpty()) {
-            return refuse(console, exePath, problem + QStringLiteral("; nothing was written"));
+        if (int refused = requireWriteAccess(console, exePath); refused != kExitOk) {
+            return refused;
         }
         printDifferences(console, before, after);
         console.printLine(QStringLiteral("would restore ") + done);

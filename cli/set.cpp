@@ -68,20 +68,15 @@ QString keptNote(const QString& target) {
 }
 
 int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun) {
-    if (FileError error = checkUpdate(exePath); !error.ok()) {
-        return refuse(console, error);
-    }
     // The editor's start-up import, the values typed, then its update.
+    StoredValues before;
     ParameterSet set;
-    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
-        return refuse(console, error);
+    if (int refused = importForUpdate(console, exePath, before, set); refused != kExitOk) {
+        return refused;
     }
-    const StoredValues before = StoredValues::whole(set);
-    RefreshDerived(set.records());
-    storeChanges(given, set.records());
-    if (const FieldInfo* refused = firstRefusedField(set.records())) {
-        return refuse(console, exePath,
-                      refusalReason(*refused, set.records(), given, keptNote(exePath), exePath));
+    if (const QString problem = storeAndCheck(given, set.records(), keptNote(exePath), exePath);
+        !problem.isEmpty()) {
+        return refuse(console, exePath, problem);
     }
     return writeGameExe(console, exePath, before, set.records(), dryRun);
 }
@@ -107,23 +102,20 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
                           .arg(kStoredFieldCount));
     }
     // Refused here too, so that a dry run refuses what the save would.
-    if (const QString problem = physicsSaveProblem(path); !problem.isEmpty()) {
-        return refuse(console, path,
-                      problem + QStringLiteral("; a physics file never replaces a file that is "
-                                               "not one, so nothing was written"));
+    if (FileError refused = checkPhysicsFileTarget(path); !refused.ok()) {
+        return refuse(console, refused);
     }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
     RefreshDerived(set.records());
-    storeChanges(given, set.records());
-    if (const FieldInfo* refused = firstRefusedField(set.records())) {
-        return refuse(console, path,
-                      refusalReason(*refused, set.records(), given, keptNote(path), path));
+    if (const QString problem = storeAndCheck(given, set.records(), keptNote(path), path);
+        !problem.isEmpty()) {
+        return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
     if (dryRun) {
-        if (const QString problem = writeAccessProblem(path); !problem.isEmpty()) {
-            return refuse(console, path, problem + QStringLiteral("; nothing was written"));
+        if (int refused = requireWriteAccess(console, path); refused != kExitOk) {
+            return refused;
         }
         printDifferences(console, file, after);
         console.printLine(QLatin1String(kDryRunLine));

@@ -38,9 +38,20 @@ QString layoutLengths() {
     return lengths.join(QStringLiteral(", "));
 }
 
-// The file that replacing path would replace: the end of its links. A link
-// whose target does not exist leads to that target's name, which a save
-// would create.
+} // namespace
+
+bool hasPhysicsFileName(const QString& path) {
+    return path.endsWith(QLatin1String(kPhysicsFileExtension), Qt::CaseInsensitive);
+}
+
+QString physicsFileSuffix() {
+    return QString::fromLatin1(kPhysicsFileExtension + 1);
+}
+
+QString physicsFileFilter() {
+    return QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+}
+
 QString replacedFile(const QString& path) {
     const QFileInfo info(path);
     if (info.exists()) {
@@ -55,37 +66,32 @@ QString replacedFile(const QString& path) {
     return target;
 }
 
-// Empty when saving over path cannot replace a file that is not ours.
-QString unsafeTargetReason(const QString& path) {
+QString replacementProblem(const QString& path, const ReplaceableFile& kind) {
+    const QLatin1String extension(kind.extension);
     const QString target = replacedFile(path);
-    const QFileInfo info(target);
-    if (hasPhysicsFileName(path) && !hasPhysicsFileName(target)) {
-        return QStringLiteral("it leads to %1, whose name does not end in %2; a physics file "
-                              "never replaces a file that is not one")
-            .arg(QDir::toNativeSeparators(target), QLatin1String(kPhysicsFileExtension));
+    if (path.endsWith(extension, Qt::CaseInsensitive) &&
+        !target.endsWith(extension, Qt::CaseInsensitive)) {
+        return QStringLiteral("it leads to %1, whose name does not end in %2")
+            .arg(QDir::toNativeSeparators(target), extension);
     }
-    if (info.isFile() && info.size() > kLongestReplacedPhysicsFile) {
-        return QStringLiteral("%1 is %2 bytes, far too long for a physics file (at most %3 bytes "
-                              "are replaced); a physics file never replaces a file that is not one")
-            .arg(QDir::toNativeSeparators(target))
-            .arg(info.size())
-            .arg(kLongestReplacedPhysicsFile);
+    if (const QFileInfo info(target); info.isFile() && info.size() > kind.longest) {
+        // In one pass, so that a name holding "%2" stays as it is.
+        return QStringLiteral("%1 is %2 bytes, far too long for %3 (at most %4 bytes are "
+                              "replaced)")
+            .arg(QDir::toNativeSeparators(target), QString::number(info.size()),
+                 QLatin1String(kind.what), QString::number(kind.longest));
     }
     return {};
 }
 
-} // namespace
-
-bool hasPhysicsFileName(const QString& path) {
-    return path.endsWith(QLatin1String(kPhysicsFileExtension), Qt::CaseInsensitive);
-}
-
-QString physicsFileSuffix() {
-    return QString::fromLatin1(kPhysicsFileExtension + 1);
-}
-
-QString physicsFileFilter() {
-    return QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+FileError checkPhysicsFileTarget(const QString& path) {
+    if (const QString problem = replacementProblem(path, kReplaceablePhysicsFile);
+        !problem.isEmpty()) {
+        return makeFileError(FileErrorKind::NotWritable, path,
+                             problem + QStringLiteral("; a physics file never replaces a file "
+                                                      "that is not one; nothing was written"));
+    }
+    return {};
 }
 
 std::optional<std::size_t> physicsFieldsPresent(qint64 length) {
@@ -131,9 +137,8 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
 }
 
 FileError SavePhysicsFile(const QString& path, ConstRecords records) {
-    if (const QString reason = unsafeTargetReason(path); !reason.isEmpty()) {
-        return makeFileError(FileErrorKind::NotWritable, path,
-                             reason + QStringLiteral("; nothing was written"));
+    if (FileError refused = checkPhysicsFileTarget(path); !refused.ok()) {
+        return refused;
     }
     return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace);
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{
             "DanglingLinkToAPhysicsFileName", {{"car.qvp", "new.qvp"}}, {}, "car.qvp", "new.qvp"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name may hold what looks like a placeholder of the message's own text.
+TEST_F(PhysicsFile, ARefusalNamesTheFileAsItIs) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("100%1 %2 tuned")));
+    const QString path = pathOf("100%1 %2 tuned/big.qvp");
+    ASSERT_TRUE(test::writeAll(path, QByteArray(65537, 'f')));
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath());
+
+    const FileError error = SavePhysicsFile(path, numberedSet().records());
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable);
+    EXPECT_EQ(error.message().toStdString(),
+              (QDir::toNativeSeparators(path) + QStringLiteral(": ") + shown +
+               QStringLiteral(" is 65537 bytes, far too long for a physics file (at most 65536 "
+                              "bytes are replaced); a physics file never replaces a file that "
+                              "is not one; nothing was written"))
+                  .toStdString());
+    EXPECT_EQ(test::readAll(path), QByteArray(65537, 'f'));
+}
 
 } // namespace
 } // namespace vantrel
