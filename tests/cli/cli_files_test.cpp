@@ -303,22 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- refusals ----
 
-struct Refusal {
-    QStringList arguments; // none: the case cannot be set up on this system
-    QString namedFile;     // the file the message starts with
-};
-
-struct RefusalCase {
-    const char* name;
-    std::function<Refusal(const CliTest&)> setup;
-    std::vector<QString> reason; // parts of the message, in this order
-    bool needsPermissionBits = false;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class RefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
@@ -331,18 +315,7 @@ TEST_P(RefusalTest, PrintsOneLineNamingFileAndReasonAndWritesNothing) {
 
     const CliRun run =
         c.needsPermissionBits ? runCliAsActingUser(refusal.arguments) : runCli(refusal.arguments);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-    const QString line = run.errLines().front();
-    EXPECT_TRUE(
-        line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(refusal.namedFile) + ": "))
-        << line.toStdString();
-    qsizetype from = 0;
-    for (const QString& part : c.reason) {
-        from = line.indexOf(part, from);
-        EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
-    }
+    expectRefusal(run, refusal.namedFile, c.reason);
     EXPECT_EQ(snapshot(m_dir.path()), before);
 }
 

@@ -181,18 +181,7 @@ TEST_P(PackRefusalTest, NamesTheKeyOrTheLineAndWritesNothing) {
         if (dryRun) {
             arguments << QStringLiteral("--dry-run");
         }
-        const CliRun run = runCli(arguments);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-        const QString line = run.errLines().front();
-        EXPECT_TRUE(line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(pack) + ": "))
-            << line.toStdString();
-        qsizetype from = 0;
-        for (const QString& part : c.reason) {
-            from = line.indexOf(part, from);
-            EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
-        }
+        expectRefusal(runCli(arguments), pack, c.reason);
         EXPECT_EQ(snapshot(m_dir.path()), before);
     }
 }

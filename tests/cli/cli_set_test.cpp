@@ -264,58 +264,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- refusals ----
 
-struct SetRefusal {
-    QStringList arguments; // without --dry-run; none: the case cannot be set up here
-    QString namedFile;     // the file the message starts with
-};
-
-struct SetRefusalCase {
-    const char* name;
-    std::function<SetRefusal(const CliTest&)> setup;
-    std::vector<QString> reason; // parts of the message, in this order
-};
-
-void PrintTo(const SetRefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class SetRefusalTest : public CliTest, public ::testing::WithParamInterface<SetRefusalCase> {};
+// Each case runs as it is set up (its arguments without --dry-run), then
+// with --dry-run.
+class SetRefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SetRefusalTest, NamesTheKeyAndWritesNothingDryRunOrNot) {
-    const SetRefusalCase& c = GetParam();
-    const SetRefusal refusal = c.setup(*this);
+    const RefusalCase& c = GetParam();
+    const Refusal refusal = c.setup(*this);
     if (refusal.arguments.isEmpty()) {
         GTEST_SKIP() << "this system cannot set the case up";
     }
     const auto before = snapshot(m_dir.path());
     for (const bool dryRun : {false, true}) {
+        const QStringList arguments =
+            refusal.arguments + (dryRun ? QStringList{"--dry-run"} : QStringList{});
         const CliRun run =
-            runCli(refusal.arguments + (dryRun ? QStringList{"--dry-run"} : QStringList{}));
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-        const QString line = run.errLines().front();
-        EXPECT_TRUE(
-            line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(refusal.namedFile) + ": "))
-            << line.toStdString();
-        qsizetype from = 0;
-        for (const QString& part : c.reason) {
-            from = line.indexOf(part, from);
-            EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
-        }
+            c.needsPermissionBits ? runCliAsActingUser(arguments) : runCli(arguments);
+        expectRefusal(run, refusal.namedFile, c.reason);
         EXPECT_EQ(snapshot(m_dir.path()), before);
     }
 }
 
 // set on a factory gp3.exe (or, with a name ending in .qvp, a physics file).
-std::function<SetRefusal(const CliTest&)> setting(QStringList assignments,
-                                                  const char* target = "gp3.exe") {
+std::function<Refusal(const CliTest&)> setting(QStringList assignments,
+                                               const char* target = "gp3.exe") {
     return [assignments, target](const CliTest& t) {
         const QString name = QString::fromLatin1(target);
         const QString file = name.endsWith(QLatin1String(".qvp"))
                                  ? t.writePhysics(name, factorySet())
                                  : t.writeExe(name, factorySet());
-        return SetRefusal{QStringList{QStringLiteral("set"), file} + assignments, file};
+        return Refusal{QStringList{QStringLiteral("set"), file} + assignments, file};
     };
 }
 
@@ -327,77 +305,77 @@ SyntheticExe withoutSignature() {
 INSTANTIATE_TEST_SUITE_P(
     Cli, SetRefusalTest,
     ::testing::Values(
-        SetRefusalCase{"NotKeyValue", setting({"mass"}), {"'mass' is not KEY=VALUE"}},
-        SetRefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
-        SetRefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
-        SetRefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
-        SetRefusalCase{
+        RefusalCase{"NotKeyValue", setting({"mass"}), {"'mass' is not KEY=VALUE"}},
+        RefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
+        RefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
+        RefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
+        RefusalCase{
             "DerivedKey",
             setting({"easyGrip=2000"}),
             {"'easyGrip' is a derived value (computed from Front Tires: Lateral Grip), never "
              "written"}},
-        SetRefusalCase{"GivenTwice",
-                       setting({"mass=605", "maxRpm=17000", "mass=610"}),
-                       {"'mass' is given twice"}},
-        SetRefusalCase{"NotANumber",
-                       setting({"mass=6o5"}),
-                       {"mass=6o5: '6o5' is not a number", "nothing was written"}},
-        SetRefusalCase{"DecimalComma", setting({"mass=605,5"}), {"'605,5' is not a number"}},
-        SetRefusalCase{"EmptyValue", setting({"mass="}), {"'' is not a number"}},
-        SetRefusalCase{"NaNText", setting({"mass=nan"}), {"'nan' is not a number"}},
-        SetRefusalCase{"FractionForAnInteger",
-                       setting({"humanRacePower=812.5"}),
-                       {"'812.5' is not an integer"}},
-        SetRefusalCase{"BeyondInt32",
-                       setting({"mechanicalGrip=-2147483649"}),
-                       {"'-2147483649' is not an integer"}},
-        SetRefusalCase{"OutOfRange",
-                       setting({"maxRpm=20000.5"}),
-                       {"Max RPM (maxRpm) is 20000.5, outside its range 0 to 20000"}},
-        SetRefusalCase{"SignInADigitsField",
-                       setting({"downforceCoef=-1"}),
-                       {"Downforce Coefficient (downforceCoef) is -1, outside its range 0 to "
-                        "999999"}},
-        SetRefusalCase{"OutOfRangeInAPhysicsFile",
-                       setting({"frontSlipAngle=-90.5"}, "car.qvp"),
-                       {"Front Tires: Slip Angle? (frontSlipAngle) is -90.5, outside its range "
-                        "-90 to 0"}},
-        SetRefusalCase{"ValueKeptOutOfRange",
-                       [](const CliTest& t) {
-                           const ParameterSet set =
-                               factoryWith([](ParameterSet& s) { s.tires.m_frontSlipAngle = -95; });
-                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), set);
-                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
-                       },
-                       {"Front Tires: Slip Angle? (frontSlipAngle) is -95 (as", "gp3.exe holds it)",
-                        "outside its range -90 to 0", "was not written"}},
-        SetRefusalCase{"NotAGameExecutable",
-                       [](const CliTest& t) {
-                           const QString exe =
-                               t.writeExe(QStringLiteral("gp3.exe"), withoutSignature());
-                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
-                       },
-                       {"is not a game executable"}},
-        SetRefusalCase{"MissingGameExecutable",
-                       [](const CliTest& t) {
-                           const QString exe = t.path(QStringLiteral("gp3.exe"));
-                           return SetRefusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
-                       },
-                       {"no such file"}},
-        SetRefusalCase{"MissingPhysicsFile",
-                       [](const CliTest& t) {
-                           const QString file = t.path(QStringLiteral("new.qvp"));
-                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
-                       },
-                       {"no such file; set changes an existing physics file"}},
-        SetRefusalCase{"ShorterPhysicsFile",
-                       [](const CliTest& t) {
-                           const QString file =
-                               t.writePhysics(QStringLiteral("old.qvp"), factorySet(), 92);
-                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
-                       },
-                       {"holding 14 of the 26 values", "would have to invent the others"}},
-        SetRefusalCase{
+        RefusalCase{"GivenTwice",
+                    setting({"mass=605", "maxRpm=17000", "mass=610"}),
+                    {"'mass' is given twice"}},
+        RefusalCase{"NotANumber",
+                    setting({"mass=6o5"}),
+                    {"mass=6o5: '6o5' is not a number", "nothing was written"}},
+        RefusalCase{"DecimalComma", setting({"mass=605,5"}), {"'605,5' is not a number"}},
+        RefusalCase{"EmptyValue", setting({"mass="}), {"'' is not a number"}},
+        RefusalCase{"NaNText", setting({"mass=nan"}), {"'nan' is not a number"}},
+        RefusalCase{"FractionForAnInteger",
+                    setting({"humanRacePower=812.5"}),
+                    {"'812.5' is not an integer"}},
+        RefusalCase{"BeyondInt32",
+                    setting({"mechanicalGrip=-2147483649"}),
+                    {"'-2147483649' is not an integer"}},
+        RefusalCase{"OutOfRange",
+                    setting({"maxRpm=20000.5"}),
+                    {"Max RPM (maxRpm) is 20000.5, outside its range 0 to 20000"}},
+        RefusalCase{"SignInADigitsField",
+                    setting({"downforceCoef=-1"}),
+                    {"Downforce Coefficient (downforceCoef) is -1, outside its range 0 to "
+                     "999999"}},
+        RefusalCase{"OutOfRangeInAPhysicsFile",
+                    setting({"frontSlipAngle=-90.5"}, "car.qvp"),
+                    {"Front Tires: Slip Angle? (frontSlipAngle) is -90.5, outside its range "
+                     "-90 to 0"}},
+        RefusalCase{"ValueKeptOutOfRange",
+                    [](const CliTest& t) {
+                        const ParameterSet set =
+                            factoryWith([](ParameterSet& s) { s.tires.m_frontSlipAngle = -95; });
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), set);
+                        return Refusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                    },
+                    {"Front Tires: Slip Angle? (frontSlipAngle) is -95 (as", "gp3.exe holds it)",
+                     "outside its range -90 to 0", "was not written"}},
+        RefusalCase{"NotAGameExecutable",
+                    [](const CliTest& t) {
+                        const QString exe =
+                            t.writeExe(QStringLiteral("gp3.exe"), withoutSignature());
+                        return Refusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                    },
+                    {"is not a game executable"}},
+        RefusalCase{"MissingGameExecutable",
+                    [](const CliTest& t) {
+                        const QString exe = t.path(QStringLiteral("gp3.exe"));
+                        return Refusal{{QStringLiteral("set"), exe, "mass=610"}, exe};
+                    },
+                    {"no such file"}},
+        RefusalCase{"MissingPhysicsFile",
+                    [](const CliTest& t) {
+                        const QString file = t.path(QStringLiteral("new.qvp"));
+                        return Refusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                    },
+                    {"no such file; set changes an existing physics file"}},
+        RefusalCase{"ShorterPhysicsFile",
+                    [](const CliTest& t) {
+                        const QString file =
+                            t.writePhysics(QStringLiteral("old.qvp"), factorySet(), 92);
+                        return Refusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                    },
+                    {"holding 14 of the 26 values", "would have to invent the others"}},
+        RefusalCase{
             "PhysicsFileThroughALinkToTheExe",
             [](const CliTest& t) {
                 t.writeExe(QStringLiteral("gp3.exe"), factorySet());
@@ -405,46 +383,46 @@ INSTANTIATE_TEST_SUITE_P(
                 std::error_code noLinks;
                 std::filesystem::create_symlink("gp3.exe", link.toStdString(), noLinks);
                 if (noLinks) {
-                    return SetRefusal{};
+                    return Refusal{};
                 }
-                return SetRefusal{{QStringLiteral("set"), link, "mass=610"}, link};
+                return Refusal{{QStringLiteral("set"), link, "mass=610"}, link};
             },
             {"it leads to", "gp3.exe, whose name does not end in .qvp", "nothing was written"}},
-        SetRefusalCase{"PhysicsFileFarTooLong",
-                       [](const CliTest& t) {
-                           const QString file = t.path(QStringLiteral("big.qvp"));
-                           EXPECT_TRUE(writeAll(file, encodePhysicsFile(factorySet().records()) +
-                                                          QByteArray(70000, 'x')));
-                           return SetRefusal{{QStringLiteral("set"), file, "mass=610"}, file};
-                       },
-                       {"70188 bytes, far too long for a physics file", "nothing was written"}},
-        SetRefusalCase{"Pack",
-                       [](const CliTest& t) {
-                           const QString pack = t.path(QStringLiteral("pack.json"));
-                           EXPECT_TRUE(writeAll(pack, "{}"));
-                           return SetRefusal{{QStringLiteral("set"), pack, "mass=610"}, pack};
-                       },
-                       {"so it is a pack of values"}},
-        SetRefusalCase{"RestoreWithoutACopy",
-                       [](const CliTest& t) {
-                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-                           return SetRefusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
-                       },
-                       {"there is no safety copy"}},
-        SetRefusalCase{"RestoreFromACopyThatIsNoGameExecutable",
-                       [](const CliTest& t) {
-                           const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-                           EXPECT_TRUE(withoutSignature().writeTo(copyOf(exe)));
-                           return SetRefusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
-                       },
-                       {"is not a game executable"}},
-        SetRefusalCase{"RestoreOfAPhysicsFileName",
-                       [](const CliTest& t) {
-                           const QString file =
-                               t.writePhysics(QStringLiteral("car.qvp"), factorySet());
-                           return SetRefusal{{QStringLiteral("restore"), file}, file};
-                       },
-                       {"so it is a physics file, not a game executable"}}),
+        RefusalCase{"PhysicsFileFarTooLong",
+                    [](const CliTest& t) {
+                        const QString file = t.path(QStringLiteral("big.qvp"));
+                        EXPECT_TRUE(writeAll(file, encodePhysicsFile(factorySet().records()) +
+                                                       QByteArray(70000, 'x')));
+                        return Refusal{{QStringLiteral("set"), file, "mass=610"}, file};
+                    },
+                    {"70188 bytes, far too long for a physics file", "nothing was written"}},
+        RefusalCase{"Pack",
+                    [](const CliTest& t) {
+                        const QString pack = t.path(QStringLiteral("pack.json"));
+                        EXPECT_TRUE(writeAll(pack, "{}"));
+                        return Refusal{{QStringLiteral("set"), pack, "mass=610"}, pack};
+                    },
+                    {"so it is a pack of values"}},
+        RefusalCase{"RestoreWithoutACopy",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        return Refusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                    },
+                    {"there is no safety copy"}},
+        RefusalCase{"RestoreFromACopyThatIsNoGameExecutable",
+                    [](const CliTest& t) {
+                        const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
+                        EXPECT_TRUE(withoutSignature().writeTo(copyOf(exe)));
+                        return Refusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                    },
+                    {"is not a game executable"}},
+        RefusalCase{"RestoreOfAPhysicsFileName",
+                    [](const CliTest& t) {
+                        const QString file =
+                            t.writePhysics(QStringLiteral("car.qvp"), factorySet());
+                        return Refusal{{QStringLiteral("restore"), file}, file};
+                    },
+                    {"so it is a physics file, not a game executable"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -209,6 +209,25 @@ std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset) {
 }
 
 #ifdef Q_OS_UNIX
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void expectRefusal(const CliRun& run, const QString& namedFile,
+                   const std::vector<QString>& reason) {
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    const QString line = run.errLines().front();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("vantrel-cli: ") + nativePath(namedFile) + ": "))
+        << line.toStdString();
+    qsizetype from = 0;
+    for (const QString& part : reason) {
+        from = line.indexOf(part, from);
+        EXPECT_NE(from, -1) << "no '" << part.toStdString() << "' in " << line.toStdString();
+    }
+}
+
 CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
     // The build folder may lie where that user cannot reach.
     const ScratchDir programDir;

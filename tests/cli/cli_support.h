@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -115,6 +116,26 @@ public:
     QTemporaryDir m_dir;
 #endif
 };
+
+// A run that must be refused, and the file its message must start with.
+struct Refusal {
+    QStringList arguments; // none: the case cannot be set up on this system
+    QString namedFile;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<Refusal(const CliTest&)> setup;
+    std::vector<QString> reason;      // parts of the message, in this order
+    bool needsPermissionBits = false; // run as the unprivileged user (runCliAsActingUser)
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os);
+
+// A refusal as every command prints it: exit status 2, nothing on standard
+// output, one line on standard error that starts "vantrel-cli: <namedFile>: "
+// and holds the parts of the reason in their order.
+void expectRefusal(const CliRun& run, const QString& namedFile, const std::vector<QString>& reason);
 
 std::filesystem::perms permissionsOf(const QString& path);
 void setPermissions(const QString& path, std::filesystem::perms perms);
