@@ -27,6 +27,26 @@ const QString kCopyName = QStringLiteral("gp3.exe.vantrel-original");
 // An old modification time, which any write would replace.
 const QDateTime kLongAgo = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
 
+// Qt makes symbolic links only where the system has them; on Windows its
+// link is a shortcut file.
+constexpr bool kSymbolicLinks =
+#ifdef Q_OS_WIN
+    false;
+#else
+    true;
+#endif
+
+// The access a copy shares with its original. Windows keeps no mode bits:
+// Qt derives the execute bits there from the name's suffix, which the copy's
+// name does not have.
+QFile::Permissions accessOf(const QString& path) {
+    QFile::Permissions permissions = QFile::permissions(path);
+#ifdef Q_OS_WIN
+    permissions &= ~(QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
+#endif
+    return permissions;
+}
+
 // What a refused or dry operation must leave: the bytes and the time.
 struct FileState {
     std::optional<QByteArray> bytes;
@@ -178,7 +198,7 @@ TEST_F(SafetyCopy, FirstUpdateKeepsTheFileAsItWasAndLaterOnesNeverTouchIt) {
     ASSERT_TRUE(update(&made).ok());
     EXPECT_EQ(made, copyPath());
     EXPECT_EQ(readAll(copyPath()), original);
-    EXPECT_EQ(QFile::permissions(copyPath()), QFile::permissions(exePath()));
+    EXPECT_EQ(accessOf(copyPath()), accessOf(exePath()));
     EXPECT_EQ(QFileInfo(copyPath()).size(), QFileInfo(exePath()).size());
     const QByteArray firstUpdate = readAll(exePath());
     ASSERT_NE(firstUpdate, original);
@@ -218,6 +238,9 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!kSymbolicLinks && std::strcmp(c.name, "DanglingLink") == 0) {
+            continue;
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("gp3.exe"));
         const QString copy = safetyCopyPath(path);
@@ -343,7 +366,29 @@ TEST_F(SafetyCopy, CopyToNewFileCopiesContentAndModeAndNeverReplaces) {
     const QString to = m_dir.filePath(QStringLiteral("copy.bin"));
     ASSERT_TRUE(copyToNewFile(exePath(), to).ok());
     EXPECT_EQ(readAll(to), original);
-    EXPECT_EQ(QFile::permissions(to), QFile::permissions(exePath()));
+    EXPECT_EQ(accessOf(to), accessOf(exePath()));
+
+    const QString taken = m_dir.filePath(QStringLiteral("taken.bin"));
+    ASSERT_TRUE(writeAll(taken, "someone's file"));
+    const FileError error = copyToNewFile(exePath(), taken);
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("already exists")));
+    EXPECT_EQ(readAll(taken), "someone's file");
+
+    EXPECT_EQ(copyToNewFile(m_dir.filePath(QStringLiteral("none")), to + "2").kind,
+              FileErrorKind::NotFound);
+    EXPECT_EQ(copyToNewFile(m_dir.path(), to + "3").kind, FileErrorKind::CannotOpen);
+    EXPECT_EQ(copyToNewFile(exePath(), m_dir.filePath(QStringLiteral("no/such/folder"))).kind,
+              FileErrorKind::NotWritable);
+    EXPECT_EQ(entries(), (QStringList{"copy.bin", "gp3.exe", "taken.bin"}));
+}
+
+TEST_F(SafetyCopy, CopyToNewFileFollowsALinkAndNeverReplacesOne) {
+    if (!kSymbolicLinks) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    const QByteArray original = SyntheticExe(5000, 4).bytes();
+    put(exePath(), original);
 
     // Through a link to it: the copy is a file holding the target's bytes.
     const QString link = m_dir.filePath(QStringLiteral("link.exe"));
@@ -353,26 +398,14 @@ TEST_F(SafetyCopy, CopyToNewFileCopiesContentAndModeAndNeverReplaces) {
     EXPECT_FALSE(QFileInfo(fromLink).isSymLink());
     EXPECT_EQ(readAll(fromLink), original);
 
-    const QString taken = m_dir.filePath(QStringLiteral("taken.bin"));
     const QString dangling = m_dir.filePath(QStringLiteral("dangling.bin"));
-    ASSERT_TRUE(writeAll(taken, "someone's file"));
     ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("nothing")), dangling));
-    for (const QString& existing : {taken, dangling}) {
-        const FileError error = copyToNewFile(exePath(), existing);
-        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
-        EXPECT_TRUE(error.reason.contains(QStringLiteral("already exists")));
-    }
-    EXPECT_EQ(readAll(taken), "someone's file");
+    const FileError error = copyToNewFile(exePath(), dangling);
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("already exists")));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("nothing"))));
-
-    EXPECT_EQ(copyToNewFile(m_dir.filePath(QStringLiteral("none")), to + "2").kind,
-              FileErrorKind::NotFound);
-    EXPECT_EQ(copyToNewFile(m_dir.path(), to + "3").kind, FileErrorKind::CannotOpen);
-    EXPECT_EQ(copyToNewFile(exePath(), m_dir.filePath(QStringLiteral("no/such/folder"))).kind,
-              FileErrorKind::NotWritable);
-    EXPECT_EQ(entries(), (QStringList{"copy.bin", "dangling.bin", "from-link.bin", "gp3.exe",
-                                      "link.exe", "taken.bin"}));
+    EXPECT_EQ(entries(), (QStringList{"dangling.bin", "from-link.bin", "gp3.exe", "link.exe"}));
 }
 
 } // namespace
