@@ -36,6 +36,13 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
     return content;
 }
 
+FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
+                                 const std::function<FileError(qint64 size)>& acceptSize) {
+    return replaceWithPatchedCopy(
+        path, PatchedCopyPlan{
+                  patches, [&](const SourceFile& file) { return acceptSize(file.size()); }, {}});
+}
+
 void setFaultInjector(FaultInjector* injector) {
     g_faultInjector = injector;
 }

@@ -1077,13 +1077,6 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
     });
 }
 
-FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
-                                 const std::function<FileError(qint64 size)>& acceptSize) {
-    return replaceWithPatchedCopy(
-        path, PatchedCopyPlan{
-                  patches, [&](const SourceFile& file) { return acceptSize(file.size()); }, {}});
-}
-
 FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
                                  bool* originalKept) {
     Replacement r(path);
