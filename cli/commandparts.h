@@ -1,6 +1,7 @@
-// What several commands share: the checks of the names they are given, the
-// rules for the physics files they write, the checks of a set before it is
-// written, the write into a game executable, and the change lines.
+// What several commands share: the checks of the names they are given and
+// of the files they write into, the import before an update and the checks
+// of a set before it is written, the write into a game executable, and the
+// change lines.
 #pragma once
 
 #include "cli/output.h"

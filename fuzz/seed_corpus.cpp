@@ -2,6 +2,7 @@
 // start each fuzz target at the layouts and values that matter. Run it
 // after a change to a target's input encoding and commit what it writes:
 //   build-fuzz/fuzz/seed_corpus fuzz/corpus
+#include "cli/jsonpack.h"
 #include "fuzz/fuzz_support.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
@@ -133,6 +134,28 @@ std::vector<std::pair<std::string, QByteArray>> derivedSeeds() {
     return {{"factory", typical.bytes()}, {"edges", edges.bytes()}};
 }
 
+// A show --json document, packs of a few keys, the edge values as the
+// writer writes them, and the forms the reader takes besides its own (a
+// byte order mark, escapes, other blanks and number forms).
+std::vector<std::pair<std::string, QByteArray>> jsonpackSeeds() {
+    const auto pack = [](const ParameterSet& set) {
+        return QByteArray::fromStdString(cli::valuesJson(cli::StoredValues::whole(set)));
+    };
+    return {
+        {"show-json", pack(test::factorySet())},
+        {"edge-values", pack(test::edgeSet(0))},
+        {"edge-values-shifted", pack(test::edgeSet(7))},
+        {"few-keys", "{\"mass\": 610.5, \"maxRpm\": 17000, \"rearWeight\": 52.0}"},
+        {"null-and-strings", "{\"mass\": null, \"inertiaX\": \"nan\", \"inertiaY\": \"-inf\", "
+                             "\"downforceCoef\": -2147483648}"},
+        {"numbers", "{\"mass\": -0, \"inertiaX\": 1E+308, \"inertiaY\": 5e-324, "
+                    "\"inertiaZ\": 0.1000000000000000055511151231257827}"},
+        {"escapes", "\xEF\xBB\xBF{\r\n\t\"m\\u0061ss\" : 605.0 ,\"derived\": "
+                    "{\"easyGrip\": \"\\ud83d\\ude00\\/\\n\"}}\n"},
+        {"empty-object", "{}"},
+    };
+}
+
 bool writeCorpus(const QString& root, const char* target,
                  const std::vector<std::pair<std::string, QByteArray>>& seeds) {
     const QString dir = root + QLatin1Char('/') + QLatin1String(target);
@@ -158,7 +181,8 @@ int main(int argc, char** argv) {
     const bool written = writeCorpus(root, "physfile", physfileSeeds()) &&
                          writeCorpus(root, "exeimage", exeimageSeeds()) &&
                          writeCorpus(root, "textform", textformSeeds()) &&
-                         writeCorpus(root, "derived", derivedSeeds());
+                         writeCorpus(root, "derived", derivedSeeds()) &&
+                         writeCorpus(root, "jsonpack", jsonpackSeeds());
     if (!written) {
         std::fprintf(stderr, "seed_corpus: cannot write under %s\n", argv[1]);
         return 1;
