@@ -39,7 +39,9 @@ const QString kAboutItem = QStringLiteral("&About Quorvel...");
 // The pixel-exact small images, and the drawing for every larger size. The
 // drawing is read only when such a size is asked for (a screen of high
 // resolution): parsing and drawing it takes longer than the images, and
-// the sizes a window uses at start-up do not need it.
+// the sizes a window uses at start-up do not need it. Where Qt has no SVG
+// renderer (a Qt built without Qt Svg) the drawing's 256-pixel picture
+// stands in for it.
 class ApplicationIconEngine : public QIconEngine {
 public:
     ApplicationIconEngine() {
@@ -71,6 +73,9 @@ private:
         }
         if (m_drawing.isNull()) {
             m_drawing = QIcon(QStringLiteral(":/icons/vantrel.svg"));
+        }
+        if (m_drawing.isNull()) {
+            m_drawing = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
         }
         return m_drawing;
     }

@@ -154,6 +154,7 @@ private slots:
     void cancelClosesTheWindow();
     void windowHasAFixedSizeAndTheIcon();
     void iconIsDrawnAtSizesBeyondTheImages();
+    void largestPictureIsTheDrawing();
     void themeIconWinsOnceTheWindowIsShown();
     void aboutPictureTakesItsPlaceWhenShown();
     void fileDialogsOpenInTheFolderLastUsed_data();
@@ -1113,8 +1114,10 @@ void EditorTest::windowHasAFixedSizeAndTheIcon() {
 }
 
 // The three images are shown pixel for pixel; a larger size is drawn at
-// that size, not stretched from the largest image. The window is not shown,
-// so an icon theme installed here cannot replace the built-in icon.
+// that size, not stretched from the largest image: from the drawing, or
+// where Qt has no SVG renderer from the drawing's 256-pixel picture. The
+// window is not shown, so an icon theme installed here cannot replace the
+// built-in icon.
 void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
     Game game;
     const QIcon icon = ui::CEditorDlg().windowIcon();
@@ -1128,9 +1131,28 @@ void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
     }
     const QImage large = icon.pixmap(QSize(128, 128), 1.0).toImage();
     QCOMPARE(large.size(), QSize(128, 128));
-    const QImage drawn =
-        QIcon(QStringLiteral(":/icons/vantrel.svg")).pixmap(QSize(128, 128), 1.0).toImage();
+    QIcon source(QStringLiteral(":/icons/vantrel.svg"));
+    if (source.isNull()) {
+        source = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
+    }
+    const QImage drawn = source.pixmap(QSize(128, 128), 1.0).toImage();
     QCOMPARE(large.convertToFormat(drawn.format()), drawn);
+}
+
+// The 256-pixel picture is the drawing as Qt draws it: a changed drawing
+// whose picture was not drawn again fails here.
+void EditorTest::largestPictureIsTheDrawing() {
+    const QIcon drawing(QStringLiteral(":/icons/vantrel.svg"));
+    if (drawing.isNull()) {
+        QSKIP("this Qt has no SVG renderer to draw the picture with");
+    }
+    const QImage picture = QImage(QStringLiteral(":/icons/vantrel-256.png"))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(picture.size(), QSize(256, 256));
+    QCOMPARE(drawing.pixmap(QSize(256, 256), 1.0)
+                 .toImage()
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             picture);
 }
 
 // An icon theme that has the editor's icon: it replaces the built-in icon,
