@@ -72,10 +72,12 @@ private:
             return m_images;
         }
         if (m_drawing.isNull()) {
+            // Without an SVG renderer the icon is not null, it only draws
+            // nothing; the pixmap drawn here stays in Qt's pixmap cache.
             m_drawing = QIcon(QStringLiteral(":/icons/vantrel.svg"));
-        }
-        if (m_drawing.isNull()) {
-            m_drawing = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
+            if (m_drawing.pixmap(size, 1.0).isNull()) {
+                m_drawing = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
+            }
         }
         return m_drawing;
     }

@@ -208,7 +208,6 @@ std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset) {
     return bitsOf(doubleAt(image, offset));
 }
 
-#ifdef Q_OS_UNIX
 void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -228,6 +227,7 @@ void expectRefusal(const CliRun& run, const QString& namedFile,
     }
 }
 
+#ifdef Q_OS_UNIX
 CliRun CliTest::runCliAsActingUser(const QStringList& arguments) const {
     // The build folder may lie where that user cannot reach.
     const ScratchDir programDir;

@@ -1131,28 +1131,27 @@ void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
     }
     const QImage large = icon.pixmap(QSize(128, 128), 1.0).toImage();
     QCOMPARE(large.size(), QSize(128, 128));
-    QIcon source(QStringLiteral(":/icons/vantrel.svg"));
-    if (source.isNull()) {
-        source = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
+    QImage drawn =
+        QIcon(QStringLiteral(":/icons/vantrel.svg")).pixmap(QSize(128, 128), 1.0).toImage();
+    if (drawn.isNull()) {
+        drawn =
+            QIcon(QStringLiteral(":/icons/vantrel-256.png")).pixmap(QSize(128, 128), 1.0).toImage();
     }
-    const QImage drawn = source.pixmap(QSize(128, 128), 1.0).toImage();
     QCOMPARE(large.convertToFormat(drawn.format()), drawn);
 }
 
 // The 256-pixel picture is the drawing as Qt draws it: a changed drawing
 // whose picture was not drawn again fails here.
 void EditorTest::largestPictureIsTheDrawing() {
-    const QIcon drawing(QStringLiteral(":/icons/vantrel.svg"));
+    const QImage drawing =
+        QIcon(QStringLiteral(":/icons/vantrel.svg")).pixmap(QSize(256, 256), 1.0).toImage();
     if (drawing.isNull()) {
         QSKIP("this Qt has no SVG renderer to draw the picture with");
     }
     const QImage picture = QImage(QStringLiteral(":/icons/vantrel-256.png"))
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(picture.size(), QSize(256, 256));
-    QCOMPARE(drawing.pixmap(QSize(256, 256), 1.0)
-                 .toImage()
-                 .convertToFormat(QImage::Format_ARGB32_Premultiplied),
-             picture);
+    QCOMPARE(drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied), picture);
 }
 
 // An icon theme that has the editor's icon: it replaces the built-in icon,
