@@ -32,8 +32,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 
@@ -1140,8 +1142,29 @@ void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
     QCOMPARE(large.convertToFormat(drawn.format()), drawn);
 }
 
+namespace {
+
+// The largest difference of two images of one size in any channel of any
+// pixel.
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest =
+                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
 // The 256-pixel picture is the drawing as Qt draws it: a changed drawing
-// whose picture was not drawn again fails here.
+// whose picture was not drawn again fails here. The picture was drawn by
+// Linux's Qt; another build of Qt Svg may round an edge pixel otherwise.
 void EditorTest::largestPictureIsTheDrawing() {
     const QImage drawing =
         QIcon(QStringLiteral(":/icons/vantrel.svg")).pixmap(QSize(256, 256), 1.0).toImage();
@@ -1151,7 +1174,9 @@ void EditorTest::largestPictureIsTheDrawing() {
     const QImage picture = QImage(QStringLiteral(":/icons/vantrel-256.png"))
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(picture.size(), QSize(256, 256));
-    QCOMPARE(drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied), picture);
+    QCOMPARE(drawing.size(), picture.size());
+    QVERIFY(largestChannelDifference(drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                     picture) <= 4);
 }
 
 // An icon theme that has the editor's icon: it replaces the built-in icon,
