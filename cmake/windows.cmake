@@ -97,15 +97,16 @@ function(vantrel_windows_programs)
         install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
                 RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION styles)
         # The icon's sizes beyond its pictures are drawn from its SVG by the
-        # svg icon engine, loaded at run time, when the Qt has it.
+        # svg icon engine, loaded at run time, when the Qt has it; without it,
+        # from the largest picture.
         find_package(Qt6 QUIET COMPONENTS Svg)
         if(TARGET Qt6::Svg AND TARGET Qt6::QSvgIconPlugin)
             list(APPEND qt_modules Qt6::Svg)
             install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSvgIconPlugin
                     RUNTIME_DEPENDENCY_SET vantrel_runtime LIBRARY DESTINATION iconengines)
         else()
-            message(WARNING "Qt Svg for Windows not found: the package draws no icon larger "
-                            "than its pictures")
+            message(STATUS "Qt Svg for Windows not found: the package draws the icon's larger "
+                           "sizes from its 256-pixel picture")
         endif()
     endif()
     install(IMPORTED_RUNTIME_ARTIFACTS ${qt_modules}
