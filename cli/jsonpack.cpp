@@ -386,8 +386,7 @@ private:
                 return failMember(keyPos, key, read.problem);
             }
             if (read.value) {
-                writeValue(out.values.records(), *field, *read.value);
-                out.present[static_cast<std::size_t>(field->id)] = true;
+                out.store(*field, *read.value);
             }
             return true;
         });

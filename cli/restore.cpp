@@ -24,14 +24,14 @@ int runRestore(Console& console, const QString& exePath, bool dryRun) {
     if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
         return refused;
     }
-    if (FileError error = checkRestore(exePath); !error.ok()) {
-        return refuse(console, error);
-    }
     const QString copy = safetyCopyPath(exePath);
     const StoredValues before = valuesOrNone(exePath);
     const StoredValues after = valuesOrNone(copy);
     const QString done = QStringLiteral("%1 from %2").arg(shownPath(exePath), shownPath(copy));
     if (dryRun) {
+        if (FileError error = checkRestore(exePath); !error.ok()) {
+            return refuse(console, error);
+        }
         if (int refused = requireWriteAccess(console, exePath); refused != kExitOk) {
             return refused;
         }
@@ -40,6 +40,7 @@ int runRestore(Console& console, const QString& exePath, bool dryRun) {
         console.printLine(QLatin1String(kDryRunLine));
         return kExitOk;
     }
+    // RestoreExe makes checkRestore's checks, before anything is printed.
     const FileError error = RestoreExe(exePath);
     if (!leftWritten(error)) {
         return refuse(console, error);

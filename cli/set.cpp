@@ -58,8 +58,7 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     if (!acceptsValue(*field, *value)) {
         return refusedValueText(*field, *value);
     }
-    writeValue(given.values.records(), *field, *value);
-    given.present[static_cast<std::size_t>(field->id)] = true;
+    given.store(*field, *value);
     return {};
 }
 

@@ -61,6 +61,11 @@ std::optional<Value> StoredValues::value(const FieldInfo& field) const {
     return readValue(values.records(), field);
 }
 
+void StoredValues::store(const FieldInfo& field, const Value& value) {
+    writeValue(values.records(), field, value);
+    present[indexOf(field.id)] = true;
+}
+
 FileError readStoredValues(const QString& path, StoredValues& out) {
     out = StoredValues{};
     switch (fileKindOf(path)) {

@@ -35,6 +35,8 @@ struct StoredValues {
     bool has(FieldId id) const { return present[static_cast<std::size_t>(id)]; }
     std::size_t presentCount() const;
     std::optional<Value> value(const FieldInfo& field) const;
+    // Sets a value and marks it present, so that the two never part.
+    void store(const FieldInfo& field, const Value& value);
 };
 
 // An executable: ImportFromExe alone, with no refresh, so that the values

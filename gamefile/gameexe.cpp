@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -124,12 +123,12 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Whether the copy, of copySize bytes, is a game executable at all.
-FileError copyError(const QString& copy, qint64 copySize, const ReadAt& readCopy) {
-    if (copySize < kExeMapEnd) {
-        return tooShort(copy, copySize);
+// Whether the file of size bytes is a game executable at all.
+FileError gameExeError(const QString& path, qint64 size, const ReadAt& readAt) {
+    if (size < kExeMapEnd) {
+        return tooShort(path, size);
     }
-    return signatureError(copy, readCopy);
+    return signatureError(path, readAt);
 }
 
 // No update changes the length, so a copy of another length than the
@@ -160,7 +159,7 @@ FileError existingCopyError(const QString& exePath, qint64 exeSize) {
     const FileContent head = readCopy(0, 0);
     FileError error = head.error;
     if (error.ok()) {
-        error = copyError(copy, head.size, readCopy);
+        error = gameExeError(copy, head.size, readCopy);
     }
     if (error.ok()) {
         error = otherLengthError(copy, head.size, exePath, exeSize);
@@ -178,10 +177,7 @@ FileError existingCopyError(const QString& exePath, qint64 exeSize) {
 // The refusals of an update before anything is written, after the file's
 // own: missing or unreadable.
 FileError updateRefusal(const QString& path, qint64 size, const ReadAt& readAt) {
-    if (size < kExeMapEnd) {
-        return tooShort(path, size);
-    }
-    if (FileError error = signatureError(path, readAt); !error.ok()) {
+    if (FileError error = gameExeError(path, size, readAt); !error.ok()) {
         return error;
     }
     return existingCopyError(path, size);
@@ -207,7 +203,7 @@ RestoreSource restoreSource(const QString& path) {
     if (!content.error.ok()) {
         return {{}, content.error};
     }
-    if (FileError error = copyError(copy, content.size, readerOf(content.data)); !error.ok()) {
+    if (FileError error = gameExeError(copy, content.size, readerOf(content.data)); !error.ok()) {
         return {{}, error};
     }
     const FileSpansContent target = readFileSpans(path, {});
@@ -263,16 +259,6 @@ public:
         : m_spans(std::move(spans))
         , m_data(std::move(data)) {}
 
-    // Zeroed spans, as a blank image of the file has them.
-    static SpanImage blank() {
-        std::vector<FileSpan> spans = importSpans();
-        std::vector<QByteArray> data;
-        for (const FileSpan& span : spans) {
-            data.emplace_back(span.length, '\0');
-        }
-        return {std::move(spans), std::move(data)};
-    }
-
     // The bytes of a read value.
     const char* valueAt(const ExeMapEntry& entry) const {
         for (std::size_t i = 0; i < m_spans.size(); ++i) {
@@ -282,19 +268,6 @@ public:
             }
         }
         Q_UNREACHABLE();
-    }
-
-    // Writes the part of the patch that falls into the spans.
-    void patch(const FilePatch& patch) {
-        for (std::size_t i = 0; i < m_spans.size(); ++i) {
-            const qint64 from = std::max(patch.offset, m_spans[i].offset);
-            const qint64 to =
-                std::min(patch.offset + patch.bytes.size(), m_spans[i].offset + m_data[i].size());
-            if (from < to) {
-                m_data[i].replace(from - m_spans[i].offset, to - from,
-                                  patch.bytes.constData() + (from - patch.offset), to - from);
-            }
-        }
     }
 
 private:
@@ -356,11 +329,13 @@ FileError ImportFromExe(const QString& path, Records records) {
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {
-    SpanImage image = SpanImage::blank();
-    for (const FilePatch& patch : exePatches(written)) {
-        image.patch(patch);
-    }
-    importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); }, imported);
+    // The import reads only entries of the map and the update writes them
+    // all, so every byte read is the update's and the rest may as well be
+    // zero. Reaching the map's end, the image is never refused as too short.
+    QByteArray image(kExeMapEnd, '\0');
+    patchImage(image, written);
+    [[maybe_unused]] const FileError error = importFromImage(image, {}, imported);
+    Q_ASSERT(error.ok());
 }
 
 QString safetyCopyPath(const QString& exePath) {
