@@ -1,9 +1,11 @@
 #include "fileio/fileio.h"
 
 #include "fileio/faults.h"
+#include "fileio/platformshared.h"
 
 #include <QDir>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -45,6 +47,30 @@ FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatc
 
 void setFaultInjector(FaultInjector* injector) {
     g_faultInjector = injector;
+}
+
+FileError platform::firstFailure(std::initializer_list<std::function<FileError()>> steps) {
+    for (const std::function<FileError()>& step : steps) {
+        if (FileError error = step(); !error.ok()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+FileError platform::readFailed(const QString& path, bool endedEarly, const QString& reason) {
+    const QString why = endedEarly ? QStringLiteral("it became shorter while it was read") : reason;
+    return makeFileError(FileErrorKind::ReadFailed, path,
+                         QStringLiteral("could not be read (%1)").arg(why));
+}
+
+std::vector<QByteArray> platform::spanBuffers(const std::vector<FileSpan>& spans, qint64 size) {
+    std::vector<QByteArray> buffers;
+    for (const FileSpan& span : spans) {
+        const qint64 start = std::min(span.offset, size);
+        buffers.emplace_back(std::min(span.length, size - start), '\0');
+    }
+    return buffers;
 }
 
 } // namespace vantrel

@@ -12,6 +12,7 @@
 #include "fileio/fileio.h"
 
 #include "fileio/faults.h"
+#include "fileio/platformshared.h"
 
 #include <QDir>
 
@@ -857,11 +858,8 @@ FileContent Replacement::read(qint64 offset, qint64 length) const {
             endedEarly = ::GetLastError() == ERROR_HANDLE_EOF;
             return false;
         })) {
-        const QString why =
-            endedEarly ? QStringLiteral("it became shorter while it was read") : failure->reason;
         content.data.clear();
-        content.error = makeFileError(FileErrorKind::ReadFailed, m_path,
-                                      QStringLiteral("could not be read (%1)").arg(why));
+        content.error = platform::readFailed(m_path, endedEarly, failure->reason);
     }
     return content;
 }
@@ -997,15 +995,7 @@ bool Replacement::replaceExisting(std::optional<FileError>& refused) {
     return true;
 }
 
-// Runs the steps in order up to the first that fails.
-FileError firstFailure(std::initializer_list<std::function<FileError()>> steps) {
-    for (const std::function<FileError()>& step : steps) {
-        if (FileError error = step(); !error.ok()) {
-            return error;
-        }
-    }
-    return {};
-}
+using platform::firstFailure;
 
 } // namespace
 
@@ -1037,11 +1027,7 @@ FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>&
         return content;
     }
     content.size = size.QuadPart;
-    std::vector<QByteArray> data;
-    for (const FileSpan& span : spans) {
-        const qint64 start = std::min(span.offset, content.size);
-        data.emplace_back(std::min(span.length, content.size - start), '\0');
-    }
+    std::vector<QByteArray> data = platform::spanBuffers(spans, content.size);
     bool endedEarly = false;
     const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
         for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -1053,10 +1039,7 @@ FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>&
         return true;
     });
     if (readFailure) {
-        const QString why = endedEarly ? QStringLiteral("it became shorter while it was read")
-                                       : readFailure->reason;
-        content.error = makeFileError(FileErrorKind::ReadFailed, path,
-                                      QStringLiteral("could not be read (%1)").arg(why));
+        content.error = platform::readFailed(path, endedEarly, readFailure->reason);
         return content;
     }
     content.data = std::move(data);
