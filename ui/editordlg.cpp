@@ -179,6 +179,12 @@ void CEditorDlg::OnInitDialog() {
     importAtStartUp();
 }
 
+QPushButton* CEditorDlg::commandButton(int id) {
+    auto* button = qobject_cast<QPushButton*>(findControl(this, id, Qt::FindDirectChildrenOnly));
+    Q_ASSERT(button);
+    return button;
+}
+
 void CEditorDlg::connectCommands() {
     const std::pair<int, void (CEditorDlg::*)()> commands[] = {
         {kCancelId, &CEditorDlg::reject},      {kDefaultsId, &CEditorDlg::OnDefaults},
@@ -187,18 +193,13 @@ void CEditorDlg::connectCommands() {
         {kImportId, &CEditorDlg::OnImportExe},
     };
     for (const auto& [id, handler] : commands) {
-        auto* button =
-            qobject_cast<QPushButton*>(findControl(this, id, Qt::FindDirectChildrenOnly));
-        Q_ASSERT(button);
-        connect(button, &QPushButton::clicked, this, handler);
+        connect(commandButton(id), &QPushButton::clicked, this, handler);
     }
 }
 
 void CEditorDlg::addShortcuts() {
     for (const auto& [id, keys] : kShortcuts) {
-        auto* button =
-            qobject_cast<QPushButton*>(findControl(this, id, Qt::FindDirectChildrenOnly));
-        Q_ASSERT(button);
+        QPushButton* button = commandButton(id);
         connect(new QShortcut(keys, this), &QShortcut::activated, button,
                 [button] { pressAsClicked(button); });
     }

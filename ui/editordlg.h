@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class QPushButton;
+
 namespace Ui {
 class EditorDlg;
 }
@@ -85,6 +87,7 @@ protected:
 
 private:
     void OnInitDialog();
+    QPushButton* commandButton(int id);
     void connectCommands();
     void addShortcuts();
     // Edits take text dropped on them; a dropped file goes to the window.
