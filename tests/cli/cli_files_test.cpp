@@ -6,6 +6,7 @@
 #include "model/defaults.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 
 #include <QDir>
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                -std::numeric_limits<double>::infinity());
                                      EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     const QString out = path(QStringLiteral("factory.QVP"));
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   188,
                   {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
         ApplyCase{"TunedOverTuned", [] { return exeHolding(tunedSet()); }, tunedSet(), 188, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
 #ifndef Q_OS_UNIX
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return encodePhysicsFile(factory.records());
             },
             0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- refusals ----
 
@@ -549,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return Refusal{{QStringLiteral("diff"), a, b}, b};
                     },
                     {"no such file"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace
 } // namespace vantrel::test

@@ -5,6 +5,7 @@
 
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"Apply",
                  [](const CliTest& t) {
                      const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-                     QFile::remove(exe + QStringLiteral(".vantrel-original"));
+                     QFile::remove(safetyCopyOf(exe));
                      return std::pair{
                          QStringList{"apply", t.writePhysics(QStringLiteral("a.qvp"), appliedSet()),
                                      exe},
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const CliTest&) {
                      return only({"export", "gp3.exe"});
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, ShowAlignsLabelsValuesAndUnitsPageByPage) {
     const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);

@@ -5,6 +5,7 @@
 
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 
 #include <QFile>
 
@@ -83,8 +84,8 @@ TEST_F(CliTest, AnExportedPackAppliedToAnotherExecutableWritesTheSameMappedBytes
 struct PackCase {
     const char* name;
     QByteArray json;
-    std::vector<std::pair<qint64, std::uint64_t>> doubleBits; // literal offset, bits
-    std::vector<std::pair<qint64, std::int32_t>> ints;
+    DoubleBits doubleBits; // at literal offsets of gp3.exe
+    Int32s ints;
 };
 
 void PrintTo(const PackCase& c, std::ostream* os) {
@@ -101,12 +102,7 @@ TEST_P(PackTest, WritesEachValueWithTheBitsOfItsNearestDouble) {
     const CliRun run = runCli({QStringLiteral("apply"), pack, exe});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = readAll(exe);
-    for (const auto& [offset, bits] : c.doubleBits) {
-        EXPECT_EQ(doubleBitsAt(written, offset), bits) << "at " << offset;
-    }
-    for (const auto& [offset, value] : c.ints) {
-        EXPECT_EQ(int32At(written, offset), value) << "at " << offset;
-    }
+    expectValuesAt(written, c.doubleBits, c.ints);
 }
 
 const double kMaxRpm17000Scaled16800 = 17000.0 * 16800 / 16600;
@@ -153,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "{}",
                  {{1241720, 0x4082E80000000000u}, {1241592, bitsOf(11.5)}},
                  {{229163, 800}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- refusals ----
 
@@ -260,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackRefusalCase{"FarTooLong",
                         QByteArray(70000, ' ') + "{}",
                         {"70002 bytes, far too long for a pack of values"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, ExportJsonWritesWhatShowJsonPrints) {
     const QString exe = writeExe(QStringLiteral("gp3.exe"), exeWithInconsistentWeights());

@@ -4,6 +4,7 @@
 
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 
 #include <QFile>
 
@@ -13,22 +14,6 @@
 
 namespace vantrel::test {
 namespace {
-
-QString copyOf(const QString& exe) {
-    return exe + QStringLiteral(".vantrel-original");
-}
-
-using DoubleBits = std::vector<std::pair<qint64, std::uint64_t>>;
-using Int32s = std::vector<std::pair<qint64, std::int32_t>>;
-
-void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const Int32s& ints) {
-    for (const auto& [offset, bits] : doubles) {
-        EXPECT_EQ(doubleBitsAt(image, offset), bits) << "at " << offset;
-    }
-    for (const auto& [offset, value] : ints) {
-        EXPECT_EQ(int32At(image, offset), value) << "at " << offset;
-    }
-}
 
 struct SetCase {
     const char* name;
@@ -57,7 +42,7 @@ TEST_P(SetTest, WritesTheValuesIntoAGameExecutable) {
     const QByteArray written = readAll(exe);
     expectValuesAt(written, c.exeDoubles, c.exeInts);
     EXPECT_EQ(written.size(), original.size());
-    EXPECT_EQ(readAll(copyOf(exe)), original);
+    EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
 }
 
 TEST_P(SetTest, WritesTheValuesIntoAPhysicsFile) {
@@ -70,7 +55,7 @@ TEST_P(SetTest, WritesTheValuesIntoAPhysicsFile) {
     const QByteArray written = readAll(file);
     ASSERT_EQ(written.size(), 188);
     expectValuesAt(written, c.physicsDoubles, c.physicsInts);
-    EXPECT_FALSE(QFile::exists(copyOf(file)));
+    EXPECT_FALSE(QFile::exists(safetyCopyOf(file)));
 }
 
 // The update's order of operations, computed here on their own.
@@ -119,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{12, 812}, {20, -5000}},
                 {"mechanicalGrip: -524288 -> -5000", "humanRacePower: 800 -> 812",
                  "finalDrive: 5.848739496 -> 6.5"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, TheSafetyCopyIsMadeOnceAndNeverOverwritten) {
     const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
@@ -135,9 +120,9 @@ TEST_F(CliTest, TheSafetyCopyIsMadeOnceAndNeverOverwritten) {
     ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
     EXPECT_FALSE(third.out.contains(QStringLiteral("safety copy"))) << third.out.toStdString();
 
-    const QString copy = QStringLiteral("gp3.exe.vantrel-original");
+    const QString copy = safetyCopyOf(QStringLiteral("gp3.exe"));
     EXPECT_EQ(snapshot(m_dir.path())[copy], afterFirst.at(copy));
-    EXPECT_EQ(readAll(copyOf(exe)), original);
+    EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
 }
 
 TEST_F(CliTest, RestorePutsTheCopyBackAndSaysWhatItDid) {
@@ -148,7 +133,7 @@ TEST_F(CliTest, RestorePutsTheCopyBackAndSaysWhatItDid) {
                   .exitCode,
               0);
     const QString restored =
-        QStringLiteral("restored %1 from %2").arg(nativePath(exe), nativePath(copyOf(exe)));
+        QStringLiteral("restored %1 from %2").arg(nativePath(exe), nativePath(safetyCopyOf(exe)));
 
     const CliRun run = runCli({QStringLiteral("restore"), exe});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -156,7 +141,7 @@ TEST_F(CliTest, RestorePutsTheCopyBackAndSaysWhatItDid) {
     EXPECT_EQ(run.outLines(),
               QStringList({"mass: 610 -> 605", "maxRpm: 17000 -> 16600", restored}));
     EXPECT_EQ(readAll(exe), original);
-    EXPECT_EQ(readAll(copyOf(exe)), original); // kept for the next time
+    EXPECT_EQ(readAll(safetyCopyOf(exe)), original); // kept for the next time
 
     // An executable gone altogether comes back too; every value was absent.
     ASSERT_TRUE(QFile::remove(exe));
@@ -194,7 +179,7 @@ TEST_P(DryRunTest, PrintsWhatWouldChangeAndLeavesEveryFileAsItWas) {
 }
 
 QString wouldMakeLine(const QString& exe) {
-    return QStringLiteral("would make the safety copy %1").arg(nativePath(copyOf(exe)));
+    return QStringLiteral("would make the safety copy %1").arg(nativePath(safetyCopyOf(exe)));
 }
 
 const QString kNothingWritten = QStringLiteral("dry run: nothing was written");
@@ -254,13 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                 const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
                 EXPECT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode,
                           0);
-                return std::pair{QStringList{QStringLiteral("restore"), exe},
-                                 QStringList{"mass: 610 -> 605",
-                                             QStringLiteral("would restore %1 from %2")
-                                                 .arg(nativePath(exe), nativePath(copyOf(exe))),
-                                             kNothingWritten}};
+                return std::pair{
+                    QStringList{QStringLiteral("restore"), exe},
+                    QStringList{"mass: 610 -> 605",
+                                QStringLiteral("would restore %1 from %2")
+                                    .arg(nativePath(exe), nativePath(safetyCopyOf(exe))),
+                                kNothingWritten}};
             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- refusals ----
 
@@ -406,14 +392,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RestoreWithoutACopy",
                     [](const CliTest& t) {
                         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-                        return Refusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                        return Refusal{{QStringLiteral("restore"), exe}, safetyCopyOf(exe)};
                     },
                     {"there is no safety copy"}},
         RefusalCase{"RestoreFromACopyThatIsNoGameExecutable",
                     [](const CliTest& t) {
                         const QString exe = t.writeExe(QStringLiteral("gp3.exe"), factorySet());
-                        EXPECT_TRUE(withoutSignature().writeTo(copyOf(exe)));
-                        return Refusal{{QStringLiteral("restore"), exe}, copyOf(exe)};
+                        EXPECT_TRUE(withoutSignature().writeTo(safetyCopyOf(exe)));
+                        return Refusal{{QStringLiteral("restore"), exe}, safetyCopyOf(exe)};
                     },
                     {"is not a game executable"}},
         RefusalCase{"RestoreOfAPhysicsFileName",
@@ -423,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return Refusal{{QStringLiteral("restore"), file}, file};
                     },
                     {"so it is a physics file, not a game executable"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace
 } // namespace vantrel::test

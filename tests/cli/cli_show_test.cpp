@@ -4,6 +4,7 @@
 
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonTest,
                                            JsonCase{"WithoutBlockB", false, 156, 6},
                                            JsonCase{"BaseBlockOnly", false, 92, 2},
                                            JsonCase{"EmptyPhysicsFile", false, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // JSON readers take "-0" (and QJsonDocument even "-0.0") for the integer 0, so
 // the sign of a zero shows only in the text itself; a whole double keeps its
@@ -275,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "humanQualyPower: 800 -> 801",
                   "rearLatGrip: nan -> nan (exactly nan with bits 7ff8000000000000 -> nan with "
                   "bits 7ff8000000000001)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CliTest, DiffJsonListsEachDifferenceAsShowJsonWritesItsValues) {
     const QString a = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);

@@ -111,9 +111,8 @@ std::uint64_t bitsOf(double value) {
 }
 
 QString safetyCopyMadeLine(const QString& exe) {
-    return QStringLiteral("made the safety copy %1.vantrel-original (the restore command puts it "
-                          "back)")
-        .arg(nativePath(exe));
+    return QStringLiteral("made the safety copy %1 (the restore command puts it back)")
+        .arg(nativePath(safetyCopyOf(exe)));
 }
 
 SyntheticExe exeHolding(const ParameterSet& set) {
@@ -206,6 +205,15 @@ std::map<qint64, QByteArray> mappedBytes(const QByteArray& image) {
 
 std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset) {
     return bitsOf(doubleAt(image, offset));
+}
+
+void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const Int32s& ints) {
+    for (const auto& [offset, bits] : doubles) {
+        EXPECT_EQ(doubleBitsAt(image, offset), bits) << "at " << offset;
+    }
+    for (const auto& [offset, value] : ints) {
+        EXPECT_EQ(int32At(image, offset), value) << "at " << offset;
+    }
 }
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {

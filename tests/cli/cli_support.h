@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace vantrel::test {
@@ -162,5 +163,13 @@ std::map<qint64, QByteArray> mappedBytes(const QByteArray& image);
 
 // The bits of the double at a literal offset of an image.
 std::uint64_t doubleBitsAt(const QByteArray& image, qint64 offset);
+
+// Values expected at literal offsets of an image: the bits of doubles, and
+// 32-bit integers.
+using DoubleBits = std::vector<std::pair<qint64, std::uint64_t>>;
+using Int32s = std::vector<std::pair<qint64, std::int32_t>>;
+
+// Each value at its offset, naming the offset of one that differs.
+void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const Int32s& ints);
 
 } // namespace vantrel::test

@@ -1,6 +1,8 @@
 // The command line itself: help, version and usage errors.
 #include "cli_support.h"
 
+#include "support/case_name.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"show", "--xml", "a.qvp"}, 2, "xml"},
         UsageCase{"NoJsonForDefaults", {"defaults", "--json", "a.qvp"}, 2, "json"},
         UsageCase{"NoDryRunForExport", {"export", "--dry-run", "gp3.exe", "a.qvp"}, 2, "dry-run"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(CliOutput, LostOutputIsNoSuccess) {
 #ifndef Q_OS_UNIX

@@ -291,7 +291,7 @@ TEST_F(GameExe, UpdateKeepsThePermissionsAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(UpdateExe(path, test::factorySet().records()).ok());
     EXPECT_EQ(QFile::permissions(path), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"gp3.exe", "gp3.exe.vantrel-original"}));
+              (QStringList{"gp3.exe", test::safetyCopyOf("gp3.exe")}));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ using test::readAll;
 using test::SyntheticExe;
 using test::writeAll;
 
-const QString kCopyName = QStringLiteral("gp3.exe.vantrel-original");
+const QString kCopyName = test::safetyCopyOf(QStringLiteral("gp3.exe"));
 
 // An old modification time, which any write would replace.
 const QDateTime kLongAgo = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -73,11 +73,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
     }
-    QStringList entries() const {
-        return QDir(m_dir.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Name);
-    }
+    QStringList entries() const { return test::entriesOf(m_dir.path()); }
     FileError update(QString* made = nullptr) const {
         return UpdateExe(exePath(), test::factorySet().records(), made);
     }
@@ -243,7 +239,8 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("gp3.exe"));
-        const QString copy = safetyCopyPath(path);
+        const QString copy = test::safetyCopyOf(path);
+        EXPECT_EQ(safetyCopyPath(path), copy) << "the update looks for its copy elsewhere";
         put(path, exe);
         c.make(copy);
         const QFileInfo copyBefore(copy);

@@ -2,12 +2,12 @@
 // file-size limit, and files or folders without permission for an
 // unprivileged user. Each refusal is one line naming the file and its cause,
 // exit status 2, and the files as they were.
-#include "case_name.h"
 #include "child_process.h"
 #include "file_fixtures.h"
 #include "scratch_dir.h"
 
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QFile>

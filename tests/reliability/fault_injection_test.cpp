@@ -6,13 +6,13 @@
 // comes after the last rename: its failure leaves the new content in place
 // and says so. A safety copy whose folder cannot be synced is no copy to
 // rely on: it is taken away again and nothing is written.
-#include "case_name.h"
 #include "nth_fault.h"
 #include "scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,6 @@ struct Scenario {
     std::optional<QByteArray> copyAfter = std::nullopt;
     bool replaces = true; // the last rename puts new content in place
 };
-
-const char kCopySuffix[] = ".vantrel-original";
 
 // Names the case in gtest's failure reports.
 void PrintTo(const Scenario& c, std::ostream* os) {
@@ -101,9 +99,7 @@ std::vector<Scenario> scenarios() {
          "gp3.exe",
          exe,
          {Open, Open, Owner, Copy, Metadata, Sync, Close, Rename, SyncFolder},
-         [](const QString& path, ParameterSet&) {
-             return copyToNewFile(path, path + QLatin1String(kCopySuffix));
-         },
+         [](const QString& path, ParameterSet&) { return copyToNewFile(path, safetyCopyOf(path)); },
          std::nullopt,
          exe,
          false},
@@ -148,7 +144,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     ScratchDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
-    const QString copy = path + QLatin1String(kCopySuffix);
+    const QString copy = safetyCopyOf(path);
     if (scenario.existing) {
         EXPECT_TRUE(writeAll(path, *scenario.existing));
     }
@@ -191,7 +187,7 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
         entriesBefore << QString::fromLatin1(scenario.fileName);
     }
     if (scenario.existingCopy) {
-        entriesBefore << QString::fromLatin1(scenario.fileName) + QLatin1String(kCopySuffix);
+        entriesBefore << safetyCopyOf(QString::fromLatin1(scenario.fileName));
     }
     const RunResult clean = runOnce(scenario, 0);
     const std::size_t count = clean.ops.size();

@@ -14,7 +14,7 @@
 namespace vantrel::test {
 
 inline const QString kExeName = QStringLiteral("gp3.exe");
-inline const QString kSafetyCopyName = QStringLiteral("gp3.exe.vantrel-original");
+inline const QString kSafetyCopyName = safetyCopyOf(kExeName);
 inline const QString kPhysicsName = QStringLiteral("car.qvp");
 
 inline QByteArray syntheticExe() {

@@ -1,10 +1,13 @@
-// A fault injector that fails exactly one file operation of a run.
+// Fault injectors for one run: one fails exactly one file operation, the
+// other acts at one as another program would.
 #pragma once
 
 #include "fileio/fileio.h"
 
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vantrel::test {
@@ -30,6 +33,31 @@ public:
 private:
     int m_failAt;
     std::vector<FileOp> m_ops;
+};
+
+// Runs an action once, just before the file code reaches the operation, as
+// another program would act at that moment; fails nothing itself.
+class ActAt : public FaultInjector {
+public:
+    ActAt(FileOp op, std::function<void()> act)
+        : m_op(op)
+        , m_act(std::move(act)) {
+        setFaultInjector(this);
+    }
+    ~ActAt() override { setFaultInjector(nullptr); }
+    ActAt(const ActAt&) = delete;
+    ActAt& operator=(const ActAt&) = delete;
+
+    bool shouldFail(FileOp op, const QString&) override {
+        if (op == m_op && m_act) {
+            std::exchange(m_act, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    FileOp m_op;
+    std::function<void()> m_act;
 };
 
 inline const char* opName(FileOp op) {

@@ -3,7 +3,6 @@
 // import and the update, and files or folders without write permission. The
 // permission cases run in a child process as an unprivileged user, since
 // root ignores permissions.
-#include "case_name.h"
 #include "child_process.h"
 #include "file_fixtures.h"
 #include "scratch_dir.h"
@@ -11,6 +10,7 @@
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
@@ -300,11 +300,7 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
         EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName, kSafetyCopyName}));
         EXPECT_FALSE(QFileInfo(dir.filePath(kSafetyCopyName)).isSymLink());
         EXPECT_EQ(readAll(dir.filePath(kSafetyCopyName)), syntheticExe());
-        EXPECT_EQ(
-            QDir(dir.filePath(QStringLiteral("game")))
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                           QDir::Name),
-            expected);
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), expected);
     }
 }
 
@@ -344,7 +340,7 @@ TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
         runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
                    [&] { return outcomeOf(UpdateExe(link, editedSet().records())); });
     EXPECT_EQ(allowed.kind, FileErrorKind::None) << allowed.message;
-    EXPECT_EQ(readAll(links + QStringLiteral("/gp3.exe.vantrel-original")), syntheticExe());
+    EXPECT_EQ(readAll(safetyCopyOf(link)), syntheticExe());
 }
 
 // gp3.exe changed between the import and the update. The update runs as the

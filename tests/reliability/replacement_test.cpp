@@ -3,15 +3,16 @@
 // files of killed runs go and nothing else does, every name the system takes
 // can be replaced, a change another program made meanwhile is never lost,
 // and a huge sparse gp3.exe is updated in little memory and stays sparse.
-#include "case_name.h"
 #include "child_process.h"
 #include "file_fixtures.h"
+#include "nth_fault.h"
 #include "scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
@@ -176,8 +177,8 @@ TEST_P(AttributesOf, TheFileAreCarriedAndNoneAdded) {
         EXPECT_EQ(modeOf(file), modeBefore);
         if (w.write == updateExe) {
             // Its safety copy carries them too, and no more.
-            EXPECT_EQ(attributesOf(safetyCopyPath(file)), before);
-            EXPECT_EQ(modeOf(safetyCopyPath(file)), modeBefore);
+            EXPECT_EQ(attributesOf(safetyCopyOf(file)), before);
+            EXPECT_EQ(modeOf(safetyCopyOf(file)), modeBefore);
         }
     }
     EXPECT_EQ(attributesOf(path).count("system.posix_acl_access"), 1u);
@@ -277,7 +278,7 @@ TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
     const QString other = dir.filePath(QStringLiteral("other.exe"));
     ASSERT_TRUE(writeAll(path, syntheticExe()) && writeAll(other, syntheticExe()));
     // With their safety copies there, each run leaves only its own temporary file.
-    const QString otherCopy = QStringLiteral("other.exe.vantrel-original");
+    const QString otherCopy = safetyCopyOf(QStringLiteral("other.exe"));
     ASSERT_TRUE(writeAll(dir.filePath(kSafetyCopyName), syntheticExe()));
     ASSERT_TRUE(writeAll(dir.filePath(otherCopy), syntheticExe()));
 
@@ -419,9 +420,8 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
         const QString suffix = w.fileName.mid(w.fileName.lastIndexOf('.'));
         // The longest name beside which the safety copy's name still fits.
         const bool copied = w.write == updateExe;
-        const int length = copied && c.pathLength == 0
-                               ? nameLength - int(std::strlen(kSafetyCopySuffix))
-                               : nameLength;
+        const int length =
+            copied && c.pathLength == 0 ? nameLength - kSafetyCopySuffixLength : nameLength;
         const QString path = folder + QLatin1Char('/') + nameOfLength(length, suffix);
         if (c.pathLength != 0) {
             ASSERT_EQ(nameOf(path).size(), c.pathLength);
@@ -440,7 +440,7 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
         ASSERT_TRUE(QFile::remove(path));
         if (copied) {
             // Through its folder: its path may be longer than the system takes.
-            const QByteArray copyName = nameOf(QFileInfo(safetyCopyPath(path)).fileName());
+            const QByteArray copyName = nameOf(QFileInfo(safetyCopyOf(path)).fileName());
             const int folderFd = ::open(nameOf(folder).constData(), O_RDONLY | O_DIRECTORY);
             struct stat info {};
             EXPECT_EQ(::fstatat(folderFd, copyName.constData(), &info, 0), 0);
@@ -473,27 +473,6 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, LongNames,
                          CaseName());
 
 // --- A change another program makes while the replacement is written ---
-
-// Fails nothing; just before the operation it lets "another program" act.
-class ActBefore : public FaultInjector {
-public:
-    ActBefore(FileOp op, std::function<void()> act)
-        : m_op(op)
-        , m_act(std::move(act)) {
-        setFaultInjector(this);
-    }
-    ~ActBefore() override { setFaultInjector(nullptr); }
-    bool shouldFail(FileOp op, const QString&) override {
-        if (op == m_op && m_act) {
-            std::exchange(m_act, {})();
-        }
-        return false;
-    }
-
-private:
-    FileOp m_op;
-    std::function<void()> m_act;
-};
 
 struct ChangeCase {
     const char* name;
@@ -566,7 +545,7 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
         QByteArray changed;
         FileError error;
         {
-            const ActBefore other(c.before, [&] {
+            const ActAt other(c.before, [&] {
                 c.change(path);
                 changed = readAll(path);
             });

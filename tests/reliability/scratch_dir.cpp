@@ -1,6 +1,7 @@
 #include "scratch_dir.h"
 
 #include "child_process.h"
+#include "support/synthetic_exe.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +33,7 @@ ScratchDir::~ScratchDir() {
 }
 
 QStringList ScratchDir::entries() const {
-    return QDir(m_dir.path())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                   QDir::Name);
+    return entriesOf(m_dir.path());
 }
 
 bool ScratchDir::handOver(const QString& path, mode_t mode) const {

@@ -5,6 +5,7 @@
 #include "model/fields.h"
 #include "support/literal_exe_map.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <bit>
@@ -139,6 +140,11 @@ QByteArray readAll(const QString& path) {
 bool writeAll(const QString& path, const QByteArray& data) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 ParameterSet factorySet() {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,18 @@ std::int32_t int32At(const QByteArray& image, qint64 offset);
 double doubleAt(const QByteArray& image, qint64 offset);
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& data);
+
+// The name of the safety copy kept beside exe, written out here so that a
+// changed name in the code under test shows.
+inline QString safetyCopyOf(const QString& exe) {
+    return exe + QStringLiteral(".vantrel-original");
+}
+// The length of what safetyCopyOf appends.
+inline constexpr int kSafetyCopySuffixLength = 17;
+
+// Every name in the folder, hidden and system files included, sorted by
+// name: a temporary file left behind shows here.
+QStringList entriesOf(const QString& folder);
 
 // The factory set with the derived values computed.
 ParameterSet factorySet();

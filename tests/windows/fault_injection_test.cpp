@@ -3,12 +3,12 @@
 // the error is reported, every file is byte for byte what it was, and no
 // temporary file, backup or copy is left beside it. Windows syncs no
 // folder, so no operation comes after the rename.
-#include "reliability/case_name.h"
 #include "reliability/nth_fault.h"
 #include "win_support.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QFile>
@@ -24,7 +24,6 @@ namespace vantrel::test {
 namespace {
 
 const QString kExe = QStringLiteral("gp3.exe");
-const QString kCopy = QStringLiteral("gp3.exe.vantrel-original");
 
 struct Scenario {
     const char* name;
@@ -84,15 +83,13 @@ std::vector<Scenario> scenarios() {
              PatchedCopyPlan plan;
              plan.patches = {{4, QByteArrayLiteral("XY")}};
              plan.check = [](const SourceFile& file) { return file.read(0, 2).error; };
-             plan.keepOriginalAt = path + QStringLiteral(".vantrel-original");
+             plan.keepOriginalAt = safetyCopyOf(path);
              return replaceWithPatchedCopy(path, plan);
          }},
         {"CopyToNewFile",
          true,
          {Open, Open, Copy, Metadata, Sync, Close, Rename},
-         [](const QString& path) {
-             return copyToNewFile(path, path + QStringLiteral(".vantrel-original"));
-         }},
+         [](const QString& path) { return copyToNewFile(path, safetyCopyOf(path)); }},
         {"UpdateExe",
          true,
          {Open, Read, Read, Open, Open, Copy, Write, Metadata, Sync, Close, Open, Copy, Metadata,

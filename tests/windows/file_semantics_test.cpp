@@ -2,20 +2,24 @@
 // or another program holds open, the read-only mark, access control lists
 // and attributes, other programs acting between the start of an update and
 // its rename, and names beyond ASCII and beyond MAX_PATH.
+#include "reliability/nth_fault.h"
 #include "win_support.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -290,9 +294,7 @@ TEST_P(Replacing, ReplacesOrRefusesAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsFiles, Replacing, testing::ValuesIn(replacementCases()),
-                         [](const testing::TestParamInfo<ReplacementCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST(WindowsFiles, AFolderIsNotReplaced) {
     Scratch scratch;
@@ -353,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeldForWriting", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                  FileErrorKind::CannotOpen,
                  QStringLiteral("gp3.exe: is in use by another program (is the game running?)")}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A device's name in any folder names the device, which is no file.
 TEST(WindowsFiles, ADeviceIsNeitherReadNorReplaced) {
@@ -470,9 +472,7 @@ TEST_P(ChangedMeanwhile, TheOtherProgramsFileIsKeptAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsFiles, ChangedMeanwhile, testing::ValuesIn(meanwhileCases()),
-                         [](const testing::TestParamInfo<MeanwhileCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // --- The temporary files of runs that were killed ---
 
@@ -658,9 +658,7 @@ TEST_P(BetweenImportAndUpdate, TheUpdateSaysWhyAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsFiles, BetweenImportAndUpdate, testing::ValuesIn(betweenCases()),
-                         [](const testing::TestParamInfo<BetweenCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // --- What a replacement and a copy keep ---
 
@@ -758,7 +756,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WindowsCopy, IsExactInContentAccessControlListAndAttributes) {
     Scratch scratch;
     const QString from = scratch.filePath(kExe);
-    const QString to = scratch.filePath(QStringLiteral("gp3.exe.vantrel-original"));
+    const QString to = safetyCopyOf(from);
     ASSERT_TRUE(writeAll(from, kOld));
     ASSERT_TRUE(restrictToUser(from));
     ASSERT_TRUE(setAttributes(from, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
@@ -768,8 +766,7 @@ TEST(WindowsCopy, IsExactInContentAccessControlListAndAttributes) {
     EXPECT_EQ(daclOf(to), daclOf(from));
     EXPECT_EQ(attributesOf(to), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
     EXPECT_EQ(contentOf(from), kOld);
-    EXPECT_EQ(entriesOf(scratch.path()),
-              (QStringList{kExe, QStringLiteral("gp3.exe.vantrel-original")}));
+    EXPECT_EQ(entriesOf(scratch.path()), (QStringList{kExe, safetyCopyOf(kExe)}));
 }
 
 TEST(WindowsCopy, KeepsTheReadOnlyMarkOfItsOriginal) {
@@ -834,9 +831,7 @@ INSTANTIATE_TEST_SUITE_P(WindowsCopy, RefusedCopy,
                                  QStringLiteral("copy.exe: already exists; it was left as it is")},
                              RefusedCopyCase{"SourceMissing", false, false, FileErrorKind::NotFound,
                                              QStringLiteral("gp3.exe: no such file")}),
-                         [](const testing::TestParamInfo<RefusedCopyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 } // namespace
 } // namespace vantrel::test

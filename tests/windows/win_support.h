@@ -6,17 +6,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include "fileio/fileio.h"
-
 #include <QDir>
 #include <QString>
-#include <QStringList>
 
 #include <aclapi.h>
 #include <sddl.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -92,37 +88,5 @@ inline bool setDacl(const QString& path, const wchar_t* sddl) {
     ::LocalFree(descriptor);
     return set;
 }
-
-// Every name in the folder, hidden and system files included: a temporary
-// file left behind shows here.
-inline QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Runs an action once, when the file code reaches the operation, as another
-// program would act at that moment; fails nothing itself.
-class ActAt : public FaultInjector {
-public:
-    ActAt(FileOp op, std::function<void()> act)
-        : m_op(op)
-        , m_act(std::move(act)) {
-        setFaultInjector(this);
-    }
-    ~ActAt() override { setFaultInjector(nullptr); }
-    ActAt(const ActAt&) = delete;
-    ActAt& operator=(const ActAt&) = delete;
-
-    bool shouldFail(FileOp op, const QString&) override {
-        if (op == m_op && m_act) {
-            std::exchange(m_act, nullptr)();
-        }
-        return false;
-    }
-
-private:
-    FileOp m_op;
-    std::function<void()> m_act;
-};
 
 } // namespace vantrel::test
