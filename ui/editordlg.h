@@ -47,6 +47,7 @@ public:
     // Decided at start-up, never changed: empty when not found.
     QString m_helpPath;
     QString m_exePath;
+    FileStamp m_exeRead; // gp3.exe as it was last read or written
 
     // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;
