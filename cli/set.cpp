@@ -102,6 +102,12 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
                           .arg(file.presentCount())
                           .arg(kStoredFieldCount));
     }
+    // The save's own steps up to its first write, first: a file it would
+    // refuse (a link to a file that is no physics file) is named as such,
+    // not by the values it holds.
+    if (FileError refused = SavePhysicsFile(path, file.values.records(), true); !refused.ok()) {
+        return refuse(console, refused);
+    }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
     RefreshDerived(set.records());

@@ -92,6 +92,7 @@ struct Folder {
 struct Entry {
     FileStamp stamp;
     bool regular = false;   // a regular file (not a link, folder, pipe or device)
+    bool folder = false;
     std::uint64_t links = 1; // its number of names (hard links)
 };
 

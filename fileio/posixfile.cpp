@@ -619,6 +619,7 @@ Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry) {
     }
     entry.stamp = stampFrom(info);
     entry.regular = S_ISREG(info.st_mode);
+    entry.folder = S_ISDIR(info.st_mode);
     entry.links = static_cast<std::uint64_t>(info.st_nlink);
     return std::nullopt;
 }

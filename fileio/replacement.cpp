@@ -94,7 +94,8 @@ FileError cannotWrite(const QString& path, const Failure& why) {
                              QStringLiteral("%1; nothing was written").arg(inUseText(path)));
     }
     return makeFileError(FileErrorKind::NotWritable, path,
-                         QStringLiteral("cannot be written (%1)").arg(reasonOf(why)));
+                         QStringLiteral("cannot be written (%1); nothing was written")
+                             .arg(reasonOf(why)));
 }
 
 FileError changed(const QString& path, const QString& what) {
@@ -347,6 +348,9 @@ public:
 
 // Why a file found at a name is not a file of its own, or empty.
 QString notOwnFileReason(const Entry& entry, const FileStamp& original) {
+    if (entry.folder) {
+        return QStringLiteral("it is a folder");
+    }
     if (!entry.regular) {
         return QStringLiteral("it is a link or no regular file, not a copy of its own");
     }

@@ -180,13 +180,18 @@ struct FolderSyncCase {
     std::vector<std::string> arguments; // file names are resolved in the data folder
     const char* written;
     std::string printed; // a line on standard output as well, when not empty
+    // Which fsync is the folder's after the rename: an update first syncs
+    // the safety copy it relies on and its folder, then the new content.
+    int folderSync = 2;
 };
 
 void PrintTo(const FolderSyncCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
+std::string folderSyncFault(int when) {
+    return "inject=fsync:error=EIO:when=" + std::to_string(when);
+}
 
 class CliFolderSyncFails : public testing::TestWithParam<FolderSyncCase> {};
 
@@ -210,7 +215,7 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
                                        "-E",
                                        leakCheckOffUnderTracer(),
                                        "-e",
-                                       kInjectFolderSyncFault,
+                                       folderSyncFault(c.folderSync),
                                        VANTREL_CLI_PATH};
     for (const std::string& argument : c.arguments) {
         const bool isFile = argument.find('.') != std::string::npos;
@@ -234,7 +239,8 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
 INSTANTIATE_TEST_SUITE_P(
     RealFaults, CliFolderSyncFails,
     testing::Values(
-        FolderSyncCase{"Apply", {"apply", "in.qvp", "gp3.exe"}, "gp3.exe", "mass: 605 -> 611.25\n"},
+        FolderSyncCase{
+            "Apply", {"apply", "in.qvp", "gp3.exe"}, "gp3.exe", "mass: 605 -> 611.25\n", 4},
         FolderSyncCase{"Export", {"export", "gp3.exe", "out.qvp"}, "out.qvp", ""},
         FolderSyncCase{"Defaults", {"defaults", "in.qvp"}, "in.qvp", ""}),
     CaseName());

@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -156,8 +157,9 @@ void EditorFailureTest::savePastFileSizeLimit() {
 // Runs the command once for every file operation it has, failing that one:
 // each time the shown messages end in one that names the file, there is no
 // "Done." and the pages show what they showed. A failure before the new
-// content is in place leaves the files as they were, and no safety copy;
-// one after it (the sync of the folder, the last step) leaves the new
+// content is in place leaves the files as they were, and no safety copy
+// unless it already had its name (the first of an update's two renames):
+// a safety copy, once named, stays; one after it (the sync of the folder, the last step) leaves the new
 // content, and the message says that it is there and may not survive a
 // power cut, never that nothing was saved.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
@@ -175,6 +177,9 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
         entriesAfter = game.entries();
     }
     QVERIFY(!ops.empty());
+    const auto firstRename = std::find(ops.begin(), ops.end(), FileOp::Rename);
+    const bool copyNamedFirst = std::count(ops.begin(), ops.end(), FileOp::Rename) == 2;
+    const std::size_t copyNamedAt = static_cast<std::size_t>(firstRename - ops.begin()) + 1;
     for (std::size_t n = 1; n <= ops.size(); ++n) {
         EditedGame game;
         {
@@ -192,6 +197,12 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
             QVERIFY2(game.filesAre(exeAfter, physicsAfter, entriesAfter), qPrintable(what));
             QVERIFY2(shown.last().contains(QStringLiteral("may not survive a power cut")) &&
                          !shown.last().contains(QStringLiteral("not saved")),
+                     qPrintable(what));
+        } else if (copyNamedFirst && n > copyNamedAt) {
+            QVERIFY2(game.filesAre(game.exeBefore, game.physicsBefore, entriesAfter),
+                     qPrintable(what));
+            QVERIFY2(readAll(safetyCopyOf(game.dir.exePath())) ==
+                         game.exeBefore,
                      qPrintable(what));
         } else {
             QVERIFY2(game.filesAsBefore(), qPrintable(what));

@@ -555,7 +555,16 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
         EXPECT_TRUE(error.reason.contains(QStringLiteral("another program")));
         EXPECT_FALSE(changed.isEmpty());
         EXPECT_EQ(readAll(path), changed) << "the other program's change was lost";
-        EXPECT_EQ(dir.entries(), QStringList{w.fileName});
+        // An update's safety copy, named before the change came, is a copy
+        // of the file as it was and stays: another writer may rely on it.
+        const QString copy = safetyCopyOf(w.fileName);
+        const bool copyNamed = w.write == updateExe && dir.entries().contains(copy);
+        const QStringList expected =
+            copyNamed ? QStringList{w.fileName, copy} : QStringList{w.fileName};
+        EXPECT_EQ(dir.entries(), expected);
+        if (copyNamed) {
+            EXPECT_EQ(readAll(dir.filePath(copy)), w.existing);
+        }
     }
 }
 
