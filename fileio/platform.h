@@ -129,9 +129,9 @@ Outcome openPathForReading(const QString& path, Handle& file, FileStamp& stamp);
 Outcome openForReading(const Folder& folder, const NativeName& name, Handle& file,
                        FileStamp& stamp);
 // Opens it for writing, which proves it writable (and on Windows keeps other
-// writers out); realName gets its name where the system resolves one.
-Outcome openForWriting(const Folder& folder, const NativeName& name, Handle& file,
-                       FileStamp& stamp, NativeName& realName);
+// writers out); where the system follows links at the open, folder and name
+// then say where they led.
+Outcome openForWriting(Folder& folder, NativeName& name, Handle& file, FileStamp& stamp);
 Outcome stampOf(const Handle& file, FileStamp& stamp);
 // Closes the file, as a failure the system reports.
 Outcome closeFile(Handle& file);

@@ -675,8 +675,7 @@ Outcome openForReading(const Folder& folder, const NativeName& name, Handle& fil
     return openRegular(folder.handle.get(), name, O_RDONLY, file, stamp);
 }
 
-Outcome openForWriting(const Folder& folder, const NativeName& name, Handle& file,
-                       FileStamp& stamp, NativeName&) {
+Outcome openForWriting(Folder& folder, NativeName& name, Handle& file, FileStamp& stamp) {
     return openRegular(folder.handle.get(), name, O_RDWR, file, stamp);
 }
 

@@ -565,9 +565,8 @@ FileError Replacement::checkReadAs(const FileStamp* readAs) const {
 
 FileError Replacement::checkWritable() {
     FileStamp stamp;
-    NativeName realName = m_name;
     if (const Outcome failure = attempt(FileOp::Open, m_path, [&] {
-            return openForWriting(m_folder, m_name, m_writable, stamp, realName);
+            return openForWriting(m_folder, m_name, m_writable, stamp);
         })) {
         return failure->why == Why::Missing ? notFound(m_path) : cannotWrite(m_path, *failure);
     }
@@ -577,7 +576,6 @@ FileError Replacement::checkWritable() {
         return changed(m_path,
                        QStringLiteral("another program replaced it while it was being read"));
     }
-    m_name = realName;
     return {};
 }
 

@@ -5,15 +5,19 @@
 // import or load has changed no parameter. Only the sync of the folder
 // comes after the last rename: its failure leaves the new content in place
 // and says so. A safety copy whose folder cannot be synced is no copy to
-// rely on: it is taken away again and nothing is written.
-#include "nth_fault.h"
-#include "scratch_dir.h"
+// rely on: nothing is written, but once it has its name it stays, since
+// another writer may already rely on it. The operations are those of the
+// one design both systems run, so the same list holds on POSIX and on
+// Windows.
+#include "reliability/nth_fault.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
 #include "support/synthetic_exe.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +154,7 @@ std::optional<QByteArray> contentIfAny(const QString& path) {
 }
 
 RunResult runOnce(const Scenario& scenario, int failAt) {
-    ScratchDir dir;
+    QTemporaryDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
     const QString copy = safetyCopyOf(path);
@@ -168,7 +172,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     }
     run.fileAfter = contentIfAny(path);
     run.copyAfter = contentIfAny(copy);
-    run.entriesAfter = dir.entries();
+    run.entriesAfter = entriesOf(dir.path());
     return run;
 }
 
