@@ -918,6 +918,10 @@ FileError replaceWithCopyOf(const QString& path, const QString& from,
     if (const Outcome failure = entryAt(folder, name, entry)) {
         return cannotOpen(from, *failure);
     }
+    if (const QString why = notOwnFileReason(entry, FileStamp{}); !why.isEmpty()) {
+        return makeFileError(FileErrorKind::CannotOpen, from,
+                             QStringLiteral("cannot be used (%1)").arg(why));
+    }
     if (const Outcome failure = attempt(FileOp::Open, from, [&] {
             return openForReading(folder, name, copy.m_file, copy.m_stamp);
         })) {

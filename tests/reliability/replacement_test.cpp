@@ -630,5 +630,37 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
     EXPECT_EQ(file.read(4096), QByteArray(4096, '\0'));
 }
 
+// A restore copies the safety copy as an update copies gp3.exe: in a
+// small buffer, holes kept (before, it read the copy whole: 3.16 GB, and
+// std::bad_alloc under this limit).
+TEST(HugeSparseExe, IsRestoredInLittleMemoryAndStaysSparse) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    const QByteArray head = syntheticExe();
+    ASSERT_TRUE(writeAll(copy, head));
+    ASSERT_TRUE(writeAll(path, SyntheticExe().putStoredValues(editedSet().records()).bytes()));
+    for (const QString& file : {path, copy}) {
+        ASSERT_EQ(::truncate(nameOf(file).constData(), kHugeSize), 0);
+    }
+    if (allocatedBytes(copy) > kAllocatedAtMost) {
+        GTEST_SKIP() << "this file system makes no sparse files";
+    }
+    ChildOptions options;
+    if (kAddressSpaceCanBeLimited) {
+        options.memoryLimit = kAddressSpace;
+    }
+    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(RestoreExe(path)); });
+    ASSERT_EQ(outcome.problem, "");
+    ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    EXPECT_LT(outcome.memoryGrowthKb, kMemoryGrowthKb);
+    EXPECT_EQ(QFileInfo(path).size(), kHugeSize);
+    EXPECT_LE(allocatedBytes(path), kAllocatedAtMost) << "the holes were filled";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(head.size()), head);
+}
+
 } // namespace
 } // namespace vantrel::test
