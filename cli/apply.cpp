@@ -28,8 +28,7 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     StoredValues before;
     ParameterSet set;
     FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, before, set, readAs);
-        refused != kExitOk) {
+    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
         return refused;
     }
     StoredValues in;

@@ -71,8 +71,7 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     StoredValues before;
     ParameterSet set;
     FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, before, set, readAs);
-        refused != kExitOk) {
+    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
         return refused;
     }
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(exePath), exePath);

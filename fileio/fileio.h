@@ -135,7 +135,8 @@ struct ReplaceOptions {
 // Writes data to a temporary file beside path and renames it over path only
 // when every byte is written and synced to the disk, and only when path is
 // still the file it was when the write began (another program's change is
-// never lost silently). A symbolic link stays a link: its final target is
+// never lost silently); options.rule, when given, is judged on the file
+// opened for the replacement. A symbolic link stays a link: its final target is
 // replaced. An existing file keeps its mode, owner and group (as far as the
 // writer may keep them; a replacement that would take access from its owner
 // or group is refused before anything is written), extended attributes and
@@ -196,10 +197,10 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
 // first read to the rename. check sees `from` first; fromMustBeOwn refuses a
 // `from` that is a link or has another name (it must be a file of its
 // own). A new file gets from's metadata.
-FileError replaceWithCopyOf(const QString& path, const QString& from,
-                            const std::function<FileError(const SourceFile& from,
-                                                          const SourceFile* target)>& check,
-                            bool dryRun = false);
+FileError replaceWithCopyOf(
+    const QString& path, const QString& from,
+    const std::function<FileError(const SourceFile& from, const SourceFile* target)>& check,
+    bool dryRun = false);
 
 // Makes `to` an exact copy of the existing regular file `from`: content and
 // metadata (mode, owner and group as far as they can be kept, extended
@@ -210,20 +211,24 @@ FileError replaceWithCopyOf(const QString& path, const QString& from,
 // remains.
 FileError copyToNewFile(const QString& from, const QString& to);
 
-// The primitive operations of the functions above, in the order they occur.
-// readFile and readFileSpans open, then read. A replacement opens the existing file to prove
-// it writable (replaceWithPatchedCopy opens it for reading first), opens the
-// temporary file, gives it the owner and group of the file it replaces,
-// copies the file into it (replaceWithPatchedCopy), writes, gives it the
-// mode and extended attributes, syncs it, names (where it was created
-// unnamed) and closes it, renames it over the file (after checking that the
-// file is still the one it started from) and syncs the folder. A new file
-// has no owner or metadata step. The checks of a plan read (Read); a kept
-// copy, made after the temporary file is closed and before the rename,
-// opens its own temporary file, gives it the owner, copies, gives it the
-// metadata, syncs, names and closes it, renames it to its name (never over
-// a file) and syncs its folder; copyToNewFile opens the source first and
-// then does the same.
+// The primitive operations of the functions above, in the order they occur;
+// one design runs them on every system (a step a system does not need, as
+// Windows' owner step and folder sync, still counts, so that the order is
+// the same everywhere). readFile, readFileSpans and readOpenFile open, then
+// read. A replacement opens the existing file for writing, to prove it
+// writable (replaceWithPatchedCopy opens it for reading first and its check
+// reads), opens the temporary file and gives it the owner and group of the
+// file it replaces; an existing kept copy is then opened, read by its
+// check, synced and its folder synced. After that come the writes, which a
+// dry run never reaches: the copy (replaceWithPatchedCopy, a restore),
+// the write, the mode and extended attributes, the sync, naming (where it
+// was created unnamed) and closing; a new kept copy opens its own temporary
+// file, gives it the owner, copies, gives it the metadata, syncs, names
+// and closes it, renames it to its name (never over a file) and syncs its
+// folder; last the rename over the file (after checking that the file is
+// still the one it started from) and the sync of the folder. A new file has
+// no owner or metadata step. copyToNewFile opens the source first and then
+// makes a new copy; a restore opens the copy first.
 enum class FileOp {
     Open,
     Read,

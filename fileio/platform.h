@@ -19,8 +19,8 @@
 namespace vantrel::platform {
 
 #ifdef _WIN32
-using NativeName = QString;   // a long name (\\?\), or one part of it
-using NativeHandle = void*;   // a HANDLE
+using NativeName = QString; // a long name (\\?\), or one part of it
+using NativeHandle = void*; // a HANDLE
 #else
 using NativeName = QByteArray; // the bytes the system holds
 using NativeHandle = int;      // a descriptor
@@ -91,7 +91,7 @@ struct Folder {
 // An entry of a folder as it stands, not followed if it is a link.
 struct Entry {
     FileStamp stamp;
-    bool regular = false;   // a regular file (not a link, folder, pipe or device)
+    bool regular = false; // a regular file (not a link, folder, pipe or device)
     bool folder = false;
     std::uint64_t links = 1; // its number of names (hard links)
 };

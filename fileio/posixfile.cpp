@@ -46,7 +46,6 @@ QString errnoText(int error) {
     return QString::fromLocal8Bit(text);
 }
 
-
 int openAt(int folder, const QByteArray& name, int flags, mode_t mode = 0) {
     int fd = -1;
     do {
@@ -446,7 +445,6 @@ bool unnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
-
 // --- A copy under a new name ---
 
 // Set-ID bits act for the file's owner or group: a copy keeps each only
@@ -695,8 +693,8 @@ Outcome createFile(const Folder& folder, const NativeName& name, bool replacesAF
     if (name.isEmpty()) {
 #ifdef O_TMPFILE
         if (unnamedFilesPossible()) {
-            file = Handle(openAt(folder.handle.get(), QByteArrayLiteral("."), O_TMPFILE | O_RDWR,
-                                 mode));
+            file = Handle(
+                openAt(folder.handle.get(), QByteArrayLiteral("."), O_TMPFILE | O_RDWR, mode));
             if (file.valid()) {
                 return std::nullopt;
             }
@@ -730,8 +728,7 @@ Outcome readAt(const Handle& file, char* bytes, qint64 size, qint64 offset) {
 }
 
 Outcome writeAt(const Handle& file, const QByteArray& bytes, qint64 offset) {
-    return result(
-        [&] { return writeAllAt(file.get(), bytes.constData(), bytes.size(), offset); });
+    return result([&] { return writeAllAt(file.get(), bytes.constData(), bytes.size(), offset); });
 }
 
 Outcome copyContent(const Handle& from, const Handle& to, qint64 size) {
@@ -756,9 +753,8 @@ Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind) {
         return systemFailure();
     }
     const bool isCopy = kind == MetadataFor::Copy;
-    if (Outcome failure =
-            copyMetadata(from.get(), to.get(),
-                         isCopy ? copyMode(original, copy) : original.st_mode & 07777)) {
+    if (Outcome failure = copyMetadata(
+            from.get(), to.get(), isCopy ? copyMode(original, copy) : original.st_mode & 07777)) {
         return failure;
     }
     // A copy is the file as it was, its modification time included; the

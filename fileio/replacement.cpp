@@ -93,9 +93,9 @@ FileError cannotWrite(const QString& path, const Failure& why) {
         return makeFileError(FileErrorKind::NotWritable, path,
                              QStringLiteral("%1; nothing was written").arg(inUseText(path)));
     }
-    return makeFileError(FileErrorKind::NotWritable, path,
-                         QStringLiteral("cannot be written (%1); nothing was written")
-                             .arg(reasonOf(why)));
+    return makeFileError(
+        FileErrorKind::NotWritable, path,
+        QStringLiteral("cannot be written (%1); nothing was written").arg(reasonOf(why)));
 }
 
 FileError changed(const QString& path, const QString& what) {
@@ -394,16 +394,14 @@ FileError NewCopy::checkExisting(const std::function<FileError(const SourceFile&
 }
 
 FileError NewCopy::make(bool dryRun) {
-    if (const Outcome failure = attempt(FileOp::Open, m_to, [this] {
-            return m_temp.create(m_folder, m_name, true);
-        })) {
+    if (const Outcome failure =
+            attempt(FileOp::Open, m_to, [this] { return m_temp.create(m_folder, m_name, true); })) {
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), *failure);
     }
     QString loss; // a copy is a file of its own: whoever owns it, the original keeps its access
-    if (const Outcome failure = attempt(FileOp::Owner, m_to, [&] {
-            return giveOwner(m_source, m_temp.file(), loss);
-        })) {
+    if (const Outcome failure = attempt(FileOp::Owner, m_to,
+                                        [&] { return giveOwner(m_source, m_temp.file(), loss); })) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("giving it its owner failed"),
                       *failure);
     }
@@ -433,7 +431,8 @@ FileError NewCopy::make(bool dryRun) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
                       *failure);
     }
-    if (const Outcome failure = attempt(FileOp::Close, m_to, [this] { return m_temp.nameAndClose(); })) {
+    if (const Outcome failure =
+            attempt(FileOp::Close, m_to, [this] { return m_temp.nameAndClose(); })) {
         return failed(FileErrorKind::WriteFailed,
                       QStringLiteral("closing the temporary file failed"), *failure);
     }
@@ -622,9 +621,8 @@ FileContent Replacement::read(qint64 offset, qint64 length) const {
 }
 
 FileError Replacement::createTemporary() {
-    if (const Outcome failure = attempt(FileOp::Open, m_path, [this] {
-            return m_temp.create(m_folder, m_name, m_exists);
-        })) {
+    if (const Outcome failure = attempt(
+            FileOp::Open, m_path, [this] { return m_temp.create(m_folder, m_name, m_exists); })) {
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), *failure);
     }
@@ -633,9 +631,8 @@ FileError Replacement::createTemporary() {
 
 FileError Replacement::takeOwner(const Handle& from) {
     QString loss;
-    if (const Outcome failure = attempt(FileOp::Owner, m_path, [&] {
-            return giveOwner(from, m_temp.file(), loss);
-        })) {
+    if (const Outcome failure =
+            attempt(FileOp::Owner, m_path, [&] { return giveOwner(from, m_temp.file(), loss); })) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("giving it its owner failed"),
                       *failure);
     }
@@ -652,9 +649,8 @@ FileError Replacement::takeOwner(const Handle& from) {
 // then what the user is told.
 FileError Replacement::copyFrom(const Handle& from, const FileStamp& fromStamp,
                                 const QString& fromPath) {
-    const Outcome failure = attempt(FileOp::Copy, m_path, [&] {
-        return copyContent(from, m_temp.file(), fromStamp.size);
-    });
+    const Outcome failure = attempt(
+        FileOp::Copy, m_path, [&] { return copyContent(from, m_temp.file(), fromStamp.size); });
     FileStamp now;
     if (failure && !stampOf(from, now) && !now.sameFileUnchanged(fromStamp)) {
         return changed(fromPath == m_path ? m_path : fromPath,
@@ -744,9 +740,8 @@ FileError Replacement::rename() {
                                                      "being updated"));
             return Failure{};
         }
-        Outcome renamed = m_exists
-                              ? renameOver(m_folder, m_temp.name(), m_name, m_temp.freshName())
-                              : renameNoReplace(m_folder, m_temp.name(), m_name);
+        Outcome renamed = m_exists ? renameOver(m_folder, m_temp.name(), m_name, m_temp.freshName())
+                                   : renameNoReplace(m_folder, m_temp.name(), m_name);
         if (renamed && renamed->why == Why::Exists) {
             refused = changed(m_path, QStringLiteral("another program created it while it was "
                                                      "being updated"));
@@ -809,9 +804,8 @@ private:
 FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans) {
     FileSpansContent content;
     Handle file;
-    if (const Outcome failure = attempt(FileOp::Open, path, [&] {
-            return openPathForReading(path, file, content.stamp);
-        })) {
+    if (const Outcome failure = attempt(
+            FileOp::Open, path, [&] { return openPathForReading(path, file, content.stamp); })) {
         content.error = cannotOpen(path, *failure);
         return content;
     }
@@ -897,16 +891,17 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
     }
     if (result != nullptr) {
         const bool replaced = error.ok() || error.kind == FileErrorKind::NotDurable;
-        result->originalKept = kept && (plan.dryRun ? error.ok() && kept->wouldMake() : kept->made());
+        result->originalKept =
+            kept && (plan.dryRun ? error.ok() && kept->wouldMake() : kept->made());
         result->written = replaced && !plan.dryRun ? written : FileStamp{};
     }
     return error;
 }
 
-FileError replaceWithCopyOf(const QString& path, const QString& from,
-                            const std::function<FileError(const SourceFile& from,
-                                                          const SourceFile* target)>& check,
-                            bool dryRun) {
+FileError replaceWithCopyOf(
+    const QString& path, const QString& from,
+    const std::function<FileError(const SourceFile& from, const SourceFile* target)>& check,
+    bool dryRun) {
     OpenedFile copy(from);
     Folder folder;
     NativeName name;
@@ -977,9 +972,8 @@ FileError replaceWithCopyOf(const QString& path, const QString& from,
 FileError copyToNewFile(const QString& from, const QString& to) {
     Handle source;
     FileStamp original;
-    if (const Outcome failure = attempt(FileOp::Open, from, [&] {
-            return openPathForReading(from, source, original);
-        })) {
+    if (const Outcome failure = attempt(
+            FileOp::Open, from, [&] { return openPathForReading(from, source, original); })) {
         return cannotOpen(from, *failure);
     }
     NewCopy copy(from, source, original, to);

@@ -113,8 +113,8 @@ bool isMissing(DWORD error) {
 
 platform::Handle openExisting(const std::wstring& name, DWORD access, DWORD share,
                               DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    return platform::Handle(::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags,
-                                          nullptr));
+    return platform::Handle(
+        ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -237,7 +237,6 @@ bool copyMetadata(HANDLE from, HANDLE to, DWORD attributes, DWORD kept,
     return ::SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-
 bool writerIsGone(DWORD pid) {
     const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (process != nullptr) {
@@ -257,7 +256,6 @@ void removeFile(const std::wstring& name) {
         ::DeleteFileW(name.c_str());
     }
 }
-
 
 // A virus scanner or an indexer may hold a file for a moment, as it reads
 // a file just written: a rename refused as in use or as denied is tried
@@ -293,7 +291,6 @@ bool moveNoReplace(const std::wstring& from, const std::wstring& to, bool& taken
     ::SetLastError(error);
     return false;
 }
-
 
 // A copy keeps the read-only mark too: it is a file of its own, not a
 // replacement that the mark would forbid.
@@ -470,8 +467,8 @@ Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry) {
     const DWORD attributes = info->file.dwFileAttributes;
     entry.stamp = stampFrom(*info);
     entry.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.regular = !entry.folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                    isDiskFile(file.get());
+    entry.regular =
+        !entry.folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isDiskFile(file.get());
     entry.links = info->file.nNumberOfLinks;
     return std::nullopt;
 }
@@ -635,10 +632,10 @@ Outcome renameOver(const Folder& folder, const NativeName& from, const NativeNam
             const DWORD error = ::GetLastError();
             if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
                 !::MoveFileExW(kept.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                stuck = Failure{QStringLiteral("%1, and putting the original back failed (%2): "
-                                               "it is kept as %3")
-                                    .arg(systemText(error), systemText(::GetLastError()),
-                                         shownLongName(kept))};
+                stuck = Failure{
+                    QStringLiteral("%1, and putting the original back failed (%2): "
+                                   "it is kept as %3")
+                        .arg(systemText(error), systemText(::GetLastError()), shownLongName(kept))};
             }
             ::SetLastError(error);
             return false;

@@ -71,8 +71,8 @@ inline constexpr qint64 kLongestReplacedPhysicsFile = 64 * 1024;
 
 // What a save may replace (fileio judges it on the file the save opens):
 // neither a mistyped name nor a link ever overwrites a game executable.
-inline constexpr ReplaceRule kReplaceablePhysicsFile{
-    kPhysicsFileExtension, kLongestReplacedPhysicsFile, "a physics file"};
+inline constexpr ReplaceRule kReplaceablePhysicsFile{kPhysicsFileExtension,
+                                                     kLongestReplacedPhysicsFile, "a physics file"};
 
 // The number of leading fields a file of this length holds, or nothing for a
 // length that is none of the layouts (a damaged file).

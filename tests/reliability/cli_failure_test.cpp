@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DryRunCase {
     const char* name;
     std::function<QString(const ScratchDir& dir)> layOut; // the exe to set
-    bool needsRoot = false; // a file of root's, set by another user
+    bool needsRoot = false;                               // a file of root's, set by another user
 };
 
 void PrintTo(const DryRunCase& c, std::ostream* os) {
@@ -322,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A name so long that the safety copy's name would be too long.
         DryRunCase{"NameWithoutRoomForTheCopysSuffix",
                    [](const ScratchDir& dir) {
-                       const QString exe = dir.filePath(QString(246, QLatin1Char('g')) +
-                                                        QStringLiteral(".exe"));
+                       const QString exe =
+                           dir.filePath(QString(246, QLatin1Char('g')) + QStringLiteral(".exe"));
                        writeAll(exe, syntheticExe());
                        dir.handOver(exe, 0644);
                        dir.handOver(dir.path(), 0755);

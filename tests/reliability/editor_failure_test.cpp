@@ -159,9 +159,9 @@ void EditorFailureTest::savePastFileSizeLimit() {
 // "Done." and the pages show what they showed. A failure before the new
 // content is in place leaves the files as they were, and no safety copy
 // unless it already had its name (the first of an update's two renames):
-// a safety copy, once named, stays; one after it (the sync of the folder, the last step) leaves the new
-// content, and the message says that it is there and may not survive a
-// power cut, never that nothing was saved.
+// a safety copy, once named, stays; one after it (the sync of the folder, the last step) leaves the
+// new content, and the message says that it is there and may not survive a power cut, never that
+// nothing was saved.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
     std::vector<FileOp> ops;
     QByteArray exeAfter;
@@ -201,9 +201,7 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
         } else if (copyNamedFirst && n > copyNamedAt) {
             QVERIFY2(game.filesAre(game.exeBefore, game.physicsBefore, entriesAfter),
                      qPrintable(what));
-            QVERIFY2(readAll(safetyCopyOf(game.dir.exePath())) ==
-                         game.exeBefore,
-                     qPrintable(what));
+            QVERIFY2(readAll(safetyCopyOf(game.dir.exePath())) == game.exeBefore, qPrintable(what));
         } else {
             QVERIFY2(game.filesAsBefore(), qPrintable(what));
         }

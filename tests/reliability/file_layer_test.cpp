@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -207,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString& exe, const QString& copy) {
                          ASSERT_TRUE(writeAll(copy, readAll(exe)));
                          const QString other = exe + QStringLiteral(".other");
-                         ASSERT_EQ(::link(nameOf(copy).constData(), nameOf(other).constData()),
-                                   0);
+                         ASSERT_EQ(::link(nameOf(copy).constData(), nameOf(other).constData()), 0);
                      }}),
     CaseName());
 
