@@ -550,7 +550,9 @@ FileError Replacement::openSource() {
     if (const Outcome failure = attempt(FileOp::Open, m_path, [this] {
             return openForReading(m_folder, m_name, m_source, m_original);
         })) {
-        return cannotOpen(m_path, *failure);
+        // A file held open by another program cannot be replaced now.
+        return failure->why == Why::InUse ? cannotWrite(m_path, *failure)
+                                          : cannotOpen(m_path, *failure);
     }
     return {};
 }

@@ -607,8 +607,14 @@ Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind) {
     });
 }
 
+// A file open for reading only cannot be flushed through its handle; what
+// is relied on so (a safety copy already there) was flushed by the writer
+// that made it, and its name is written through.
 Outcome sync(const Handle& file) {
-    return result([&] { return ::FlushFileBuffers(file.get()) != 0; });
+    if (::FlushFileBuffers(file.get()) || ::GetLastError() == ERROR_ACCESS_DENIED) {
+        return std::nullopt;
+    }
+    return systemFailure();
 }
 
 // --- Putting it in place ---
