@@ -655,7 +655,7 @@ FileError Replacement::copyFrom(const Handle& from, const FileStamp& fromStamp,
         FileOp::Copy, m_path, [&] { return copyContent(from, m_temp.file(), fromStamp.size); });
     FileStamp now;
     if (failure && !stampOf(from, now) && !now.sameFileUnchanged(fromStamp)) {
-        return changed(fromPath == m_path ? m_path : fromPath,
+        return changed(fromPath,
                        QStringLiteral("another program changed it while it was being copied"));
     }
     if (failure) {
