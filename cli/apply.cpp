@@ -3,10 +3,10 @@
 // gp3.exe".
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {

@@ -1,9 +1,9 @@
 #include "cli/commandparts.h"
 
-#include "cli/jsonpack.h"
-#include "cli/valuetext.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <QFile>
@@ -128,15 +128,6 @@ QString refusedValueText(const FieldInfo& field, const Value& value, const QStri
     }
     return text + QStringLiteral(", outside its range %1")
                       .arg(QString::fromStdString(rangeText(*field.range)));
-}
-
-QString computedFromText(const FieldInfo& derived) {
-    const DerivedInputs& inputs = derivedInputs(derived.id);
-    std::string names = displayName(fieldInfo(inputs.inputs[0]));
-    if (inputs.inputs[1] != inputs.inputs[0]) {
-        names += " and " + displayName(fieldInfo(inputs.inputs[1]));
-    }
-    return QStringLiteral("computed from %1").arg(QString::fromStdString(names));
 }
 
 namespace {

@@ -44,9 +44,6 @@ bool printDifferences(Console& console, const StoredValues& from, const StoredVa
 // The last line of every dry run.
 inline constexpr char kDryRunLine[] = "dry run: nothing was written";
 
-// "computed from Human Race Power and Max RPM", for a derived field.
-QString computedFromText(const FieldInfo& derived);
-
 // "Max RPM (maxRpm) is 25000, outside its range 0 to 20000"; a note, when
 // given, follows the value in brackets.
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});

@@ -2,9 +2,9 @@
 // start-up import, or the values as show --json prints them, as a pack.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {

@@ -3,11 +3,12 @@
 // as its Save writes it.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "model/textform.h"
+#include "packfile/jsonpack.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <optional>

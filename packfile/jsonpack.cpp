@@ -1,8 +1,7 @@
-#include "cli/jsonpack.h"
+#include "packfile/jsonpack.h"
 
-#include "cli/commandparts.h"
-#include "cli/valuetext.h"
 #include "model/textform.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <QStringDecoder>
@@ -16,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 constexpr std::string_view kDerivedKey = "derived";
@@ -476,4 +475,4 @@ FileError writeJsonFile(const QString& path, const QByteArray& text) {
     return replaceFile(path, text, ReplacePolicy::CreateOrReplace);
 }
 
-} // namespace vantrel::cli
+} // namespace vantrel

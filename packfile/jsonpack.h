@@ -3,15 +3,15 @@
 // that a tuned set can live as text under version control.
 #pragma once
 
-#include "cli/storedvalues.h"
 #include "fileio/fileio.h"
+#include "packfile/storedvalues.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <string>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // The extension of packs, with its dot.
 inline constexpr char kJsonExtension[] = ".json";
@@ -47,4 +47,4 @@ FileError readJsonPack(const QString& path, StoredValues& out);
 // executable.
 FileError writeJsonFile(const QString& path, const QByteArray& text);
 
-} // namespace vantrel::cli
+} // namespace vantrel
