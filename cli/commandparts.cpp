@@ -132,11 +132,14 @@ QString refusedValueText(const FieldInfo& field, const Value& value, const QStri
 
 namespace {
 
+// A physics file as the editor's Load takes it; a pack, or values typed,
+// as its pages take typed values.
 void storeChanges(const StoredValues& given, Records set) {
-    storePresentValues(given, set);
-    if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
-        ApplyRearWeight(set.chassis);
+    if (given.kind != FileKind::PhysicsFile) {
+        storeAsTyped(given, set);
+        return;
     }
+    storePresentValues(given, set);
     RefreshDerived(set);
 }
 

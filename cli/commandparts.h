@@ -55,11 +55,12 @@ QString refusedValueText(const FieldInfo& field, const Value& value, const QStri
 int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
                     ParameterSet& set);
 
-// The given values typed over set as the editor takes them, then the
-// checks of its update. The values are stored, then refreshed with the
-// weight rule (rear := 100 - front, then front := 100 - rear); a rear
-// weight given without the front sets the front from it first, as the
-// editor's rear weight field does. The pages are then read in order, each
+// The given values taken into set as the editor takes them, then the
+// checks of its update: a physics file as its Load (RefreshDerived, with
+// rear := 100 - front, then front := 100 - rear), a pack or typed values
+// as its pages take typed values (storeAsTyped: a front weight given sets
+// rear := 100 - front and keeps its bits; a rear weight given without it
+// sets front := 100 - rear). The pages are then read in order, each
 // in its exchange order, derived fields included. Empty when set may be
 // written into target; otherwise why not, for the first refused field: its
 // value, what it is computed from or where it was kept from (keptNote, for

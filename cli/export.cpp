@@ -36,8 +36,7 @@ int exportPack(Console& console, const QString& exePath, const QString& outPath)
     if (FileError error = readStoredValues(exePath, stored); !error.ok()) {
         return refuse(console, error);
     }
-    const FileError error =
-        writeJsonFile(outPath, QByteArray::fromStdString(valuesJson(stored) + "\n"));
+    const FileError error = writePack(outPath, stored);
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
 

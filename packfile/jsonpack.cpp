@@ -411,6 +411,14 @@ bool hasJsonName(const QString& path) {
     return path.endsWith(QLatin1String(kJsonExtension), Qt::CaseInsensitive);
 }
 
+QString packSuffix() {
+    return QString::fromLatin1(kJsonExtension + 1);
+}
+
+QString packFilter() {
+    return QStringLiteral("Packs of Values (*%1)").arg(QLatin1String(kJsonExtension));
+}
+
 std::string valuesJson(const StoredValues& stored) {
     std::vector<std::string> members;
     for (FieldId id : kPhysicsFileFields) {
@@ -473,6 +481,10 @@ FileError writeJsonFile(const QString& path, const QByteArray& text) {
                                                      "one, and nothing was written"));
     }
     return replaceFile(path, text, ReplacePolicy::CreateOrReplace);
+}
+
+FileError writePack(const QString& path, const StoredValues& stored) {
+    return writeJsonFile(path, QByteArray::fromStdString(valuesJson(stored) + "\n"));
 }
 
 } // namespace vantrel

@@ -23,6 +23,11 @@ inline constexpr qint64 kLongestJsonPack = 64 * 1024;
 // True when the name ends in .json, in any case.
 bool hasJsonName(const QString& path);
 
+// The extension without its dot ("json"), and the name filter a file
+// chooser offers: "Packs of Values (*.json)".
+QString packSuffix();
+QString packFilter();
+
 // One object: the 26 stored values in the order of physics files, then
 // "derived" with the six values computed from them (see jsonValue for the
 // forms of the values). No line end after the closing brace.
@@ -46,5 +51,9 @@ FileError readJsonPack(const QString& path, StoredValues& out);
 // long to be a pack: no mistyped name or link ever overwrites a game
 // executable.
 FileError writeJsonFile(const QString& path, const QByteArray& text);
+
+// Writes the pack of stored (valuesJson and a line end) as writeJsonFile
+// does: what export --json and the editor's Save of a pack write.
+FileError writePack(const QString& path, const StoredValues& stored);
 
 } // namespace vantrel

@@ -36,6 +36,10 @@ StoredValues StoredValues::whole(const ParameterSet& values) {
     return stored;
 }
 
+StoredValues StoredValues::whole(ConstRecords values) {
+    return whole(ParameterSet{values.chassis, values.drivetrain, values.tires});
+}
+
 std::size_t StoredValues::presentCount() const {
     return static_cast<std::size_t>(std::count(present.begin(), present.end(), true));
 }
@@ -71,6 +75,30 @@ void storePresentValues(const StoredValues& from, Records to) {
         if (from.has(field.id)) {
             writeValue(to, field, readValue(from.values.records(), field));
         }
+    }
+}
+
+TypedWeight typedWeight(const StoredValues& typed) {
+    if (typed.has(FieldId::frontWeight)) {
+        return TypedWeight::Front;
+    }
+    return typed.has(FieldId::rearWeight) ? TypedWeight::Rear : TypedWeight::None;
+}
+
+void storeAsTyped(const StoredValues& typed, Records to) {
+    storePresentValues(typed, to);
+    RecalcFromHumanPower(to.drivetrain);
+    SyncEasyGrip(to.tires);
+    SyncEasySlipAngle(to.tires);
+    switch (typedWeight(typed)) {
+    case TypedWeight::Front:
+        ApplyFrontWeight(to.chassis);
+        break;
+    case TypedWeight::Rear:
+        ApplyRearWeight(to.chassis);
+        break;
+    case TypedWeight::None:
+        break;
     }
 }
 

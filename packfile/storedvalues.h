@@ -32,6 +32,7 @@ struct StoredValues {
 
     // Every stored value present, as an executable holds them.
     static StoredValues whole(const ParameterSet& values);
+    static StoredValues whole(ConstRecords values);
 
     bool has(FieldId id) const { return present[static_cast<std::size_t>(id)]; }
     std::size_t presentCount() const;
@@ -45,6 +46,21 @@ FileError readPhysicsFileValues(const QString& path, StoredValues& out);
 
 // Stores the present values into records, as a load of the file would.
 void storePresentValues(const StoredValues& from, Records to);
+
+// The weight field whose page operation values taken as typed run: the
+// front weight's when they hold it (rear := 100 - front; the front keeps
+// its bits), otherwise the rear weight's when they hold that (front := 100
+// - rear), otherwise none.
+enum class TypedWeight { None, Front, Rear };
+TypedWeight typedWeight(const StoredValues& typed);
+
+// The present values stored into records as if typed into the pages, each
+// edit left in turn: the powers and torques follow the human powers, the
+// easy-edit values their copies, and the weights typedWeight's operation.
+// This is how a pack and typed values are taken; Load of a physics file
+// runs RefreshDerived instead, which also rebuilds the front weight as
+// 100 - (100 - front).
+void storeAsTyped(const StoredValues& typed, Records to);
 
 // The six derived values as the editor computes them from the shown values,
 // in the order of kDerivedInputs; nothing where an input is absent.
