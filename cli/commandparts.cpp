@@ -1,11 +1,13 @@
 #include "cli/commandparts.h"
 
+#include "fileio/filenames.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
 #include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,6 +70,23 @@ int requireGameExe(Console& console, const QString& path) {
                            .arg(extensionOf(kind), kind == FileKind::Json
                                                        ? QStringLiteral("a pack of values")
                                                        : QStringLiteral("a physics file")));
+}
+
+QString gameExeAsFound(const QString& path) {
+    const QFileInfo given(path);
+    const QString name = given.fileName();
+    const QString folder = given.path();
+    const QString inFolder = path.chopped(name.size());
+    if (const NameInFolder exe = findNameIgnoringCase(folder, name);
+        QFileInfo(QDir(folder), exe.name).isFile()) {
+        return inFolder + exe.name;
+    }
+    const QLatin1String copySuffix(kSafetyCopySuffix);
+    if (const NameInFolder copy = findNameIgnoringCase(folder, name + copySuffix);
+        QFileInfo(QDir(folder), copy.name).isFile()) {
+        return inFolder + copy.name.chopped(copySuffix.size());
+    }
+    return path;
 }
 
 int requireWriteAccess(Console& console, const QString& path) {

@@ -20,6 +20,13 @@ int requireKind(Console& console, const QString& path, FileKind expected, const 
 int requireOutputKind(Console& console, const QString& path, FileKind kind, const QString& command);
 int requireGameExe(Console& console, const QString& path);
 
+// The game executable that path names, found as the editor finds it in its
+// folder: a game copied from Windows may spell gp3.exe as GP3.EXE. The name
+// given when a file has it; otherwise a file whose name differs from it only
+// in case; otherwise, for an executable gone altogether, the one whose
+// safety copy is there under a name in any case; otherwise path.
+QString gameExeAsFound(const QString& path);
+
 // kExitOk when a write could replace path (a game executable or a physics
 // file); otherwise the refusal: no write access to the file, or none to its
 // folder, where the new content and the safety copy are made. The check
