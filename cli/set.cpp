@@ -8,6 +8,7 @@
 #include "model/derived.h"
 #include "model/textform.h"
 #include "packfile/jsonpack.h"
+#include "packfile/nearestname.h"
 #include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
@@ -40,6 +41,10 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     const QString text = argument.mid(equals + 1);
     const FieldInfo* field = fieldWithKey(key.toStdString());
     if (field == nullptr) {
+        if (const std::optional<std::string> meant = nearestKey(key.toStdString())) {
+            return QStringLiteral("'%1' is no key of a value; did you mean %2?")
+                .arg(key, QString::fromStdString(*meant));
+        }
         return QStringLiteral("'%1' is no key of a value (show --help lists them)").arg(key);
     }
     if (!field->stored) {

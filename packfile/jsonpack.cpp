@@ -1,6 +1,7 @@
 #include "packfile/jsonpack.h"
 
 #include "model/textform.h"
+#include "packfile/nearestname.h"
 #include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
@@ -98,6 +99,13 @@ FieldValue fieldValue(const FieldInfo& field, const Scalar& scalar) {
         return {{}, QStringLiteral("is %1, not a number").arg(shownScalar(scalar))};
     }
     return field.type == ValueType::Double ? doubleValue(scalar) : int32Value(scalar);
+}
+
+QString unknownKeyText(std::string_view key) {
+    if (const std::optional<std::string> meant = nearestKey(key)) {
+        return QStringLiteral("is no key of a value; did you mean %1?").arg(jsonQuoted(*meant));
+    }
+    return QStringLiteral("is no key of a value (vantrel-cli show --help lists them)");
 }
 
 // A strict reader of the one shape a pack has: an object of scalars and
@@ -367,8 +375,7 @@ private:
             }
             const FieldInfo* field = fieldWithKey(key);
             if (field == nullptr) {
-                return failMember(keyPos, key,
-                                  QStringLiteral("is no key of a value (show --help lists them)"));
+                return failMember(keyPos, key, unknownKeyText(key));
             }
             if (!field->stored) {
                 return failMember(keyPos, key,

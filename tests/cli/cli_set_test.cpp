@@ -318,8 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"NotKeyValue", setting({"mass"}), {"'mass' is not KEY=VALUE"}},
         RefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
-        RefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
-        RefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
+        RefusalCase{"UnknownKey",
+                    setting({"massa=605"}),
+                    {"'massa' is no key of a value; did you mean mass?"}},
+        RefusalCase{"KeyFarFromEveryKey",
+                    setting({"wingAngle=3"}),
+                    {"'wingAngle' is no key of a value (show --help lists them)"}},
+        RefusalCase{"KeyInAnotherCase",
+                    setting({"maxrpm=16000"}),
+                    {"'maxrpm' is no key of a value; did you mean maxRpm?"}},
         RefusalCase{
             "DerivedKey",
             setting({"easyGrip=2000"}),
