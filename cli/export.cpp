@@ -61,10 +61,13 @@ const Command& exportCommand() {
                        "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
                        "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
                        "other value with all its bits. Values outside the ranges that the editor\n"
-                       "accepts are copied as they are.\n\n"
+                       "accepts are copied as they are, where the editor's Save refuses them.\n\n"
                        "Writes OUT.json as show --json prints the values of GP3EXE (the weights\n"
                        "as stored, converted to percent), line ends LF on every system, so that\n"
-                       "apply OUT.json GP3EXE writes them back bit for bit. OUT.json must end in\n"
+                       "apply OUT.json GP3EXE writes them back bit for bit, but for a rear\n"
+                       "weight that is not 100 - front weight: apply takes the weights as typed\n"
+                       "and sets the rear weight to 100 - front. The editor's Save of a pack\n"
+                       "writes the weights rebuilt by its import instead. OUT.json must end in\n"
                        ".json, and so must the file it leads to when it is a link; an existing\n"
                        "file longer than %1 bytes is never replaced.\n\n")
                 .arg(kLongestJsonPack) +
