@@ -133,10 +133,15 @@ check_window_class() {
     done
     game="$work/class-game"
     "$demo_game" "$game" >/dev/null || return 1
-    display=:$((90 + $$ % 400))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # A display of its own, whichever number is free.
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
-    sleep 1
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        [ -s "$work/display" ] && break
+        sleep 1
+    done
+    display=:$(cat "$work/display")
     (cd "$game" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$ROOT/usr/bin/vantrel") \
         >"$work/class-editor.log" 2>&1 &
     editor=$!
