@@ -117,9 +117,9 @@ QString toolHelp() {
             "mass, inertias, grip, weight distribution, ...) at fixed places inside its\n"
             "program file, gp3.exe. The Vantrel editor shows them on three pages\n"
             "(Chassis/General, Engine/Drivetrain, Tires), writes them back into\n"
-            "gp3.exe, and keeps sets of them in physics files (.qvp). vantrel-cli does\n"
-            "the same file operations without a window, and writes byte for byte the\n"
-            "files that the editor writes.\n\n")
+            "gp3.exe, and keeps sets of them in physics files (.qvp) and packs of\n"
+            "values (.json). vantrel-cli does the same file operations without a\n"
+            "window, and writes byte for byte the files that the editor writes.\n\n")
             .arg(programName()) +
         fileKindsHelp() +
         QStringLiteral("\nThe first write into a game executable (by the editor, apply or set)\n"
