@@ -179,7 +179,7 @@ const Command& setCommand() {
             "outside its range, and a set the editor would refuse as apply refuses one\n"
             "(derived values included) are refused naming the key; nothing is written.\n"
             "A refusal writes a tab, a line end or another control character in a key or\n"
-            "a value as \\t, \\n or \\xHH, and a backslash as \\\\.\n\n"
+            "a value as \\t, \\n, \\r, \\xHH or \\uHHHH, and a backslash as \\\\.\n\n"
             "Prints one line for each stored value that changes in TARGET, as apply\n"
             "does:\n"
             "  key: old -> new\n"
