@@ -23,21 +23,21 @@ void CChassisPage::DoDataExchange(CDataExchange* pDX) {
 
 void CChassisPage::ApplyFrontWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplyFrontWeight(chassis);
+        applyFrontWeightInRecord(chassis);
         showRearWeightOnSlider();
     });
 }
 
 void CChassisPage::ApplyRearWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplyRearWeight(chassis);
+        applyRearWeightInRecord(chassis);
         showRearWeightOnSlider();
     });
 }
 
 void CChassisPage::ApplySliderWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplySliderWeight(chassis, m_weightSlider.GetPos());
+        applySliderWeightInRecord(chassis, m_weightSlider.GetPos());
     });
 }
 

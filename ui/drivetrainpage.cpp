@@ -25,15 +25,15 @@ void CDrivetrainPage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CDrivetrainPage::RecalcFromHumanPower() {
-    runOperation<DrivetrainRecord>(*this, vantrel::RecalcFromHumanPower);
+    runOperation<DrivetrainRecord>(*this, recalcFromHumanPowerInRecord);
 }
 
 void CDrivetrainPage::RecalcFromActualPower() {
-    runOperation<DrivetrainRecord>(*this, vantrel::RecalcFromActualPower);
+    runOperation<DrivetrainRecord>(*this, recalcFromActualPowerInRecord);
 }
 
 void CDrivetrainPage::OptimizeFinalDrive() {
-    runOperation<DrivetrainRecord>(*this, vantrel::OptimizeFinalDrive);
+    runOperation<DrivetrainRecord>(*this, optimizeFinalDriveInRecord);
 }
 
 } // namespace vantrel::ui
