@@ -10,7 +10,10 @@ CChassisPage::CChassisPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::ChassisPage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Chassis);
+    preparePage(*this, Page::Chassis);
+    form.weightCaption->setText(fromTable(kWeightRow));
+    form.weightSlider->setAccessibleName(form.rearWeightEdit->accessibleName() +
+                                         QStringLiteral(" Slider"));
     OnEditKillFocus(controlIdOf(FieldId::frontWeight), [this] { ApplyFrontWeight(); });
     OnEditKillFocus(controlIdOf(FieldId::rearWeight), [this] { ApplyRearWeight(); });
     connect(&m_weightSlider, &CSliderCtrl::released, this, &CChassisPage::ApplySliderWeight);

@@ -10,7 +10,7 @@ CDrivetrainPage::CDrivetrainPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::DrivetrainPage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Drivetrain);
+    preparePage(*this, Page::Drivetrain);
     for (FieldId human : {FieldId::humanRacePower, FieldId::humanQualyPower, FieldId::maxRpm}) {
         OnEditKillFocus(controlIdOf(human), [this] { RecalcFromHumanPower(); });
     }

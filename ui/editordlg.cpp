@@ -169,6 +169,7 @@ void CEditorDlg::OnInitDialog() {
     m_sheet.AddPage(&m_tirePage);
     m_sheet.AddPage(&m_aboutPage);
     m_form->sheetLayout->addWidget(&m_sheet);
+    m_sheet.setAccessibleName(tr("Pages"));
     for (int index : {1, 2, 3, 0}) {
         m_sheet.SetActivePage(index);
     }

@@ -10,7 +10,7 @@ CTirePage::CTirePage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::TirePage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Tires);
+    preparePage(*this, Page::Tires);
     OnEditKillFocus(controlIdOf(FieldId::frontLatGrip), [this] { SyncEasyGrip(); });
     OnEditKillFocus(controlIdOf(FieldId::rearSlipAngle), [this] { SyncEasySlipAngle(); });
     OnEditKillFocus(controlIdOf(FieldId::easyGrip), [this] { ApplyEasyGrip(); });
