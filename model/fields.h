@@ -1,7 +1,8 @@
 // The field table: for every member of the parameter set, in each page's
 // exchange order, its control id, type, range, kind of entry and the texts
-// that stand beside it. The editor's data exchange, the file formats and the
-// command line all read this table.
+// that stand beside it; the pages' titles and the groups. The editor's pages
+// (their texts, their data exchange and what a screen reader is told), the
+// file formats and the command line all read this table.
 #pragma once
 
 #include "model/parameters.h"
@@ -83,6 +84,8 @@ struct FieldInfo {
     Entry entry;
     bool stored;            // kept in gp3.exe and physics files; the other six are derived
     std::string_view group; // framed group or row caption; empty for none
+    // The texts left of the edit, right of it and at the far right of its
+    // row; empty where the row has none.
     std::string_view label;
     std::string_view unit;
     std::string_view scope;
@@ -105,7 +108,8 @@ inline constexpr std::array<PageInfo, 3> kPages{{
 // repeat from group to group ("Lateral Grip" in front and rear), so a
 // screen reader names an edit by its label inside the group's words
 // ("Front Lateral Grip", "Rear Weight"). The weight row's two edits show no
-// unit or scope of their own: the row has one of each.
+// unit or scope of their own: both are percentages, and the row's caption
+// names its scope.
 struct GroupInfo {
     std::string_view caption;
     std::string_view namePrefix;

@@ -12,6 +12,7 @@ CChassisPage::CChassisPage(QWidget* parent)
     form.setupUi(this);
     preparePage(*this, Page::Chassis);
     form.weightCaption->setText(fromTable(kWeightRow));
+    // The slider shows the rear weight.
     form.weightSlider->setAccessibleName(form.rearWeightEdit->accessibleName() +
                                          QStringLiteral(" Slider"));
     OnEditKillFocus(controlIdOf(FieldId::frontWeight), [this] { ApplyFrontWeight(); });

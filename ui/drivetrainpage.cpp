@@ -11,6 +11,7 @@ CDrivetrainPage::CDrivetrainPage(QWidget* parent)
     Ui::DrivetrainPage form;
     form.setupUi(this);
     preparePage(*this, Page::Drivetrain);
+    form.footnote->setText(fromTable(pageInfo(Page::Drivetrain).footnote));
     for (FieldId human : {FieldId::humanRacePower, FieldId::humanQualyPower, FieldId::maxRpm}) {
         OnEditKillFocus(controlIdOf(human), [this] { RecalcFromHumanPower(); });
     }

@@ -374,6 +374,9 @@ void FormsTest::screenReaderNamesAndDescribesEveryEdit() {
         names.insert(told.name);
     }
     QCOMPARE(names.size(), edits.size());
+    QCOMPARE(
+        accessibleText(weightSlider(static_cast<ui::CChassisPage&>(*chassis)), QAccessible::Name),
+        QStringLiteral("Rear Weight Slider"));
 }
 
 // Whatever Tab reaches in the editor's window is named for a screen reader.

@@ -136,13 +136,7 @@ void prepareEdit(QLineEdit& edit, const FieldInfo& field) {
 } // namespace
 
 void preparePage(CPropertyPage& page, Page fieldsOf) {
-    const PageInfo& info = pageInfo(fieldsOf);
-    page.setWindowTitle(fromTable(info.title));
-    if (!info.footnote.empty()) {
-        auto* footnote = page.findChild<QLabel*>(QStringLiteral("footnote"));
-        Q_ASSERT(footnote);
-        footnote->setText(fromTable(info.footnote));
-    }
+    page.setWindowTitle(fromTable(pageInfo(fieldsOf).title));
     for (const FieldInfo& field : pageFields(fieldsOf)) {
         auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItem(field.controlId));
         Q_ASSERT(edit);

@@ -38,7 +38,7 @@ template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page
 }
 
 // Prepares a page from the field table, its form giving only the layout:
-// the tab's title and the footnote; beside each edit its label, unit and
+// the tab's title; beside each edit its label, unit and
 // scope texts (named after the field's key: "massLabel") and its group's
 // title; each edit wide enough for a value's text form, taking from the
 // keyboard only what its kind of entry allows (digits, or a minus sign and
