@@ -46,21 +46,21 @@ int valueEditWidth(const QLineEdit& edit) {
 
 // The row's text with this role ("Label", "Unit", "Scope"), named after
 // the field's key in the page's form.
-QLabel* rowText(const CPropertyPage& page, const FieldInfo& field, QLatin1StringView role) {
-    auto* text = page.findChild<QLabel*>(fromTable(fieldKey(field)) + role);
+QLabel* rowText(const CPropertyPage& page, const FieldInfo& field, const char* role) {
+    auto* text = page.findChild<QLabel*>(fromTable(fieldKey(field)) + QLatin1String(role));
     Q_ASSERT_X(text, "preparePage", "the form has no text of this role for the field");
     return text;
 }
 
 void drawRowTexts(const CPropertyPage& page, QLineEdit& edit, const FieldInfo& field) {
-    QLabel* label = rowText(page, field, QLatin1StringView("Label"));
+    QLabel* label = rowText(page, field, "Label");
     label->setText(fromTable(field.label));
     label->setBuddy(&edit);
     if (!field.unit.empty()) {
-        rowText(page, field, QLatin1StringView("Unit"))->setText(fromTable(field.unit));
+        rowText(page, field, "Unit")->setText(fromTable(field.unit));
     }
     if (!field.scope.empty()) {
-        rowText(page, field, QLatin1StringView("Scope"))->setText(fromTable(field.scope));
+        rowText(page, field, "Scope")->setText(fromTable(field.scope));
     }
     if (auto* group = qobject_cast<QGroupBox*>(edit.parentWidget())) {
         group->setTitle(fromTable(field.group));
