@@ -107,7 +107,7 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(path), path);
         !problem.isEmpty()) {
         return refuse(console, path, problem);
