@@ -159,7 +159,7 @@ void storeChanges(const StoredValues& given, Records set) {
         return;
     }
     storePresentValues(given, set);
-    RefreshDerived(set);
+    refreshDerivedInRecords(set);
 }
 
 const FieldInfo* firstRefusedField(ConstRecords records) {
@@ -203,7 +203,7 @@ int importForUpdate(Console& console, const QString& exePath, StoredValues& befo
         return refuse(console, error);
     }
     before = StoredValues::whole(set);
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return kExitOk;
 }
 

@@ -87,15 +87,15 @@ TypedWeight typedWeight(const StoredValues& typed) {
 
 void storeAsTyped(const StoredValues& typed, Records to) {
     storePresentValues(typed, to);
-    RecalcFromHumanPower(to.drivetrain);
-    SyncEasyGrip(to.tires);
-    SyncEasySlipAngle(to.tires);
+    recalcFromHumanPowerInRecord(to.drivetrain);
+    syncEasyGripInRecord(to.tires);
+    syncEasySlipAngleInRecord(to.tires);
     switch (typedWeight(typed)) {
     case TypedWeight::Front:
-        ApplyFrontWeight(to.chassis);
+        applyFrontWeightInRecord(to.chassis);
         break;
     case TypedWeight::Rear:
-        ApplyRearWeight(to.chassis);
+        applyRearWeightInRecord(to.chassis);
         break;
     case TypedWeight::None:
         break;
@@ -104,7 +104,7 @@ void storeAsTyped(const StoredValues& typed, Records to) {
 
 std::array<std::optional<Value>, kDerivedInputs.size()> derivedValues(const StoredValues& stored) {
     ParameterSet refreshed = stored.values;
-    RefreshDerived(refreshed.records());
+    refreshDerivedInRecords(refreshed.records());
     std::array<std::optional<Value>, kDerivedInputs.size()> result;
     for (std::size_t i = 0; i < kDerivedInputs.size(); ++i) {
         const DerivedInputs& d = kDerivedInputs[i];
