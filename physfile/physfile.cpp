@@ -47,7 +47,7 @@ QString physicsFileSuffix() {
 }
 
 QString physicsFileFilter() {
-    return QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+    return QStringLiteral("Physics Files (*%1)").arg(QLatin1String(kPhysicsFileExtension));
 }
 
 std::optional<std::size_t> physicsFieldsPresent(qint64 length) {
