@@ -98,14 +98,6 @@ FileError signatureError(const QString& path, const ReadAt& readAt) {
     return {};
 }
 
-ReadAt readerOf(const QString& path) {
-    return [path](qint64 offset, qint64 length) {
-        FileSpansContent read = readFileSpans(path, {{offset, length}});
-        return FileContent{read.data.empty() ? QByteArray() : std::move(read.data.front()),
-                           read.size, read.error};
-    };
-}
-
 ReadAt readerOf(const SourceFile& file) {
     return [&file](qint64 offset, qint64 length) { return file.read(offset, length); };
 }
@@ -335,7 +327,8 @@ QString safetyCopyPath(const QString& exePath) {
 }
 
 FileError checkGameExe(const QString& path) {
-    return signatureError(path, readerOf(path));
+    return readOpenFile(
+        path, [&path](const SourceFile& file) { return signatureError(path, readerOf(file)); });
 }
 
 FileError checkGameExeImage(const QByteArray& image, const QString& path) {
