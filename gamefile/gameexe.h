@@ -80,9 +80,9 @@ struct UpdateOptions {
 // a safety copy's own name (Vantrel never writes into one), a missing file
 // (NotFound), one too short for the map (TooShort), one without the
 // executable signature (NotGameExe, checked on the bytes that are copied), a
-// file that cannot be written, a safety copy that could not restore it
-// (NotGameExe: it must be moved away by hand; a link or another name of a
-// file is none). When it has no safety copy yet, one is made first, from
+// file changed since options.readAs (Changed), a file that cannot be
+// written, a safety copy that could not restore it (NotGameExe: it must be
+// moved away by hand; a link or another name of a file is none). When it has no safety copy yet, one is made first, from
 // the file as it was; when that fails nothing is written, and once made it
 // is never removed. On any failure the file is as it was. safetyCopyMade
 // (when given) is the copy's path when this call made it (a dry run: would
