@@ -277,12 +277,13 @@ TEST_F(CliTest, ExportJsonWritesWhatShowJsonPrints) {
 
 TEST_F(CliTest, ShowOfAPackListsTheValuesItGives) {
     const QString pack = path(QStringLiteral("pack.json"));
-    ASSERT_TRUE(writeAll(pack, "{\"mass\": 610.0, \"maxRpm\": null, \"humanRacePower\": 812}"));
+    ASSERT_TRUE(writeAll(pack, "{\"mass\": 610.0, \"maxRpm\": null, \"humanRacePower\": 812,\n"
+                               " \"inertiaY\": \"-inf\"}"));
     const CliRun run = runCli({QStringLiteral("show"), pack});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.outLines();
     EXPECT_EQ(lines.front(),
-              nativePath(pack) + QStringLiteral(": pack of values, giving 2 of the 26 values"));
+              nativePath(pack) + QStringLiteral(": pack of values, giving 3 of the 26 values"));
     const auto shows = [&lines](const QString& simplified) {
         return std::any_of(lines.begin(), lines.end(), [&simplified](const QString& line) {
             return line.simplified() == simplified;
@@ -290,6 +291,7 @@ TEST_F(CliTest, ShowOfAPackListsTheValuesItGives) {
     };
     EXPECT_TRUE(shows(QStringLiteral("Mass 610 kg")));
     EXPECT_TRUE(shows(QStringLiteral("Max RPM absent RPM")));
+    EXPECT_TRUE(shows(QStringLiteral("Y-axis Rotational Inertia -inf kg m^2")));
     EXPECT_TRUE(shows(QStringLiteral("Maximum Race Torque 318 lb ft @ 10000 RPM")));
 }
 

@@ -275,7 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"mass: 605 -> 605 (exactly 605 -> 604.9999999999999)",
                   "humanQualyPower: 800 -> 801",
                   "rearLatGrip: nan -> nan (exactly nan with bits 7ff8000000000000 -> nan with "
-                  "bits 7ff8000000000001)"}}),
+                  "bits 7ff8000000000001)"}},
+        DiffCase{"InfinitiesOfPacksKeepTheirSign",
+                 [](const CliTest& t) {
+                     const QString a = t.path(QStringLiteral("a.json"));
+                     const QString b = t.path(QStringLiteral("b.json"));
+                     EXPECT_TRUE(writeAll(a, "{\"inertiaY\": \"-inf\"}"));
+                     EXPECT_TRUE(writeAll(b, "{\"inertiaY\": \"inf\"}"));
+                     return QStringList{a, b};
+                 },
+                 1,
+                 {"inertiaY: -inf -> inf"}}),
     CaseName());
 
 TEST_F(CliTest, DiffJsonListsEachDifferenceAsShowJsonWritesItsValues) {

@@ -14,6 +14,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 
 using namespace vantrel;
@@ -107,16 +108,25 @@ void PagesTest::leavingAnUnlistedEditComputesNothing() {
     QCOMPARE(f.editor->m_drivetrainPage.m_finalDrive, 5.848739496);
 }
 
+// The final drive (5.848739496 * 20000) / 16600, as shown and as Update
+// writes it.
 void PagesTest::clickingOptimizeLeavesMaxRpmFirst() {
     FactoryEditor f;
     f.show(Page::Drivetrain);
-    typeInto(f.edit(FieldId::maxRpm), QStringLiteral("8300"));
+    typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
     auto* optimize =
         qobject_cast<QPushButton*>(f.editor->m_drivetrainPage.GetDlgItem(ui::kOptimizeButtonId));
     QTest::mouseClick(optimize, Qt::LeftButton);
-    QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 8300));
-    QCOMPARE(f.editor->m_drivetrainPage.m_finalDrive, optimizedFinalDrive(8300));
+    // Max RPM was left first: the power of 800 at 20000 rpm (high regime).
+    QCOMPARE(std::bit_cast<quint64>(f.editor->m_drivetrainPage.m_actualRacePower),
+             quint64{0x408932FA2C8D31B2});
+    QCOMPARE(std::bit_cast<quint64>(f.editor->m_drivetrainPage.m_finalDrive),
+             quint64{0x401C2FCB554363F7});
     QVERIFY(f.platform.messages.isEmpty());
+    click(*f.editor, ui::CEditorDlg::CommandId::kUpdateId);
+    QCOMPARE(f.platform.messageTexts().last(), QStringLiteral("Done."));
+    QCOMPARE(std::bit_cast<quint64>(doubleAt(readAll(f.game.exePath()), 1241576)),
+             quint64{0x401C2FCB554363F7});
 }
 
 // The inverse of 701 at 13000 rpm truncates to 700, even from the exact
