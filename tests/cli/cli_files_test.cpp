@@ -22,6 +22,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 
 ParameterSet decoded(const QByteArray& physicsFile) {
@@ -37,10 +39,6 @@ struct ExportCase {
     std::function<SyntheticExe()> exe;
     std::function<void(const ParameterSet& exported)> check;
 };
-
-void PrintTo(const ExportCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ExportTest : public CliTest, public ::testing::WithParamInterface<ExportCase> {};
 
@@ -113,10 +111,6 @@ struct ApplyCase {
     qint64 inBytes;
     QStringList changes; // the lines apply prints
 };
-
-void PrintTo(const ApplyCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ApplyTest : public CliTest, public ::testing::WithParamInterface<ApplyCase> {};
 
@@ -218,10 +212,6 @@ struct FullOutputCase {
     std::function<QByteArray(const CliTest&)> expected; // its content afterwards
     int exitCode;
 };
-
-void PrintTo(const FullOutputCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
 

@@ -18,15 +18,13 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 struct SameCase {
     const char* name;
     // Writes the files afresh and gives the arguments; the file written, if any, second.
     std::function<std::pair<QStringList, QString>(const CliTest&)> prepare;
 };
-
-void PrintTo(const SameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SameAnswersTest : public CliTest, public ::testing::WithParamInterface<SameCase> {};
 

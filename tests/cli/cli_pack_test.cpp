@@ -17,6 +17,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // Doubles whose shortest text is hard to get right, and integers at the
 // bounds of their ranges, all in fields that the update accepts.
 ParameterSet awkwardAcceptedSet() {
@@ -88,10 +90,6 @@ struct PackCase {
     Int32s ints;
 };
 
-void PrintTo(const PackCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class PackTest : public CliTest, public ::testing::WithParamInterface<PackCase> {};
 
 TEST_P(PackTest, WritesEachValueWithTheBitsOfItsNearestDouble) {
@@ -158,10 +156,6 @@ struct PackRefusalCase {
     QByteArray json;
     std::vector<QString> reason; // parts of the message, in this order
 };
-
-void PrintTo(const PackRefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PackRefusalTest : public CliTest, public ::testing::WithParamInterface<PackRefusalCase> {};
 

@@ -19,6 +19,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // Doubles whose shortest text is hard to get right, and the non-finite ones.
 ParameterSet awkwardSet() {
     ParameterSet set = tunedSet();
@@ -74,10 +76,6 @@ struct JsonCase {
     qint64 physicsBytes;      // the layout, for a physics file
     std::size_t derivedShown; // how many of the derived values have all their inputs
 };
-
-void PrintTo(const JsonCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ShowJsonTest : public CliTest, public ::testing::WithParamInterface<JsonCase> {};
 
@@ -215,10 +213,6 @@ struct DiffCase {
     int exitCode;
     QStringList lines;
 };
-
-void PrintTo(const DiffCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DiffTest : public CliTest, public ::testing::WithParamInterface<DiffCase> {};
 

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #ifdef Q_OS_UNIX
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <sys/stat.h>
 #endif
@@ -214,10 +214,6 @@ void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const In
     for (const auto& [offset, value] : ints) {
         EXPECT_EQ(int32At(image, offset), value) << "at " << offset;
     }
-}
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
 }
 
 void expectRefusal(const CliRun& run, const QString& namedFile,

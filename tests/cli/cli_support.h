@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "model/fields.h"
 #include "model/parameters.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #else
 #include <QTemporaryDir>
 #endif
@@ -130,8 +131,6 @@ struct RefusalCase {
     std::vector<QString> reason;      // parts of the message, in this order
     bool needsPermissionBits = false; // run as the unprivileged user (runCliAsActingUser)
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os);
 
 // A refusal as every command prints it: exit status 2, nothing on standard
 // output, one line on standard error that starts "vantrel-cli: <namedFile>: "

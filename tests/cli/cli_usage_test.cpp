@@ -9,16 +9,14 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 struct UsageCase {
     const char* name;
     QStringList arguments;
     int exitCode;
     QString expected; // in stdout on success, in the single stderr line otherwise
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 

@@ -2,9 +2,9 @@
 // file-size limit, and files or folders without permission for an
 // unprivileged user. Each refusal is one line naming the file and its cause,
 // exit status 2, and the files as they were.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 #include "physfile/physfile.h"
 #include "support/case_name.h"
@@ -29,6 +29,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr int kExitRefused = 2;
 
 // The data folder holds gp3.exe and in.qvp; the case names the command and
@@ -43,10 +45,6 @@ struct CliCase {
     std::optional<long> fileSizeLimit;
     std::string expected; // in the refusal line; empty: the command succeeds
 };
-
-void PrintTo(const CliCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const std::string kNotWritable = "cannot be written";
 const std::string kDenied = std::strerror(EACCES); // by the folder
@@ -181,10 +179,6 @@ struct FolderSyncCase {
     const char* written;
     std::string printed; // a line on standard output as well, when not empty
 };
-
-void PrintTo(const FolderSyncCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
 

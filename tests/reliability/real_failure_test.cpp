@@ -3,9 +3,9 @@
 // import and the update, and files or folders without write permission. The
 // permission cases run in a child process as an unprivileged user, since
 // root ignores permissions.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
@@ -31,6 +31,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // The file's content, even where its mode denies reading to its owner (the
 // tests' own user, when they do not run as root).
 QByteArray contentOf(const QString& path) {
@@ -53,10 +55,6 @@ struct SizeLimitCase {
 };
 
 // Names the case in gtest's failure reports.
-void PrintTo(const SizeLimitCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WriteBeyondFileSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
 
 TEST_P(WriteBeyondFileSizeLimit, FailsAndLeavesTheFileAsItWas) {
@@ -118,10 +116,6 @@ struct MetadataCase {
     FileErrorKind expected;
     const char* refusal; // in the message of a refused case
 };
-
-void PrintTo(const MetadataCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 struct Stat {
     uid_t uid;
@@ -353,10 +347,6 @@ struct ChangedExeCase {
 };
 
 // Names the case in gtest's failure reports.
-void PrintTo(const ChangedExeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ExeChangedAfterImport : public testing::TestWithParam<ChangedExeCase> {};
 
 TEST_P(ExeChangedAfterImport, UpdateRefusesAndLeavesWhatIsThere) {
@@ -432,10 +422,6 @@ struct PermissionCase {
 };
 
 // Names the case in gtest's failure reports.
-void PrintTo(const PermissionCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 ChildOutcome updateExe(const QString& path) {
     return outcomeOf(UpdateExe(path, editedSet().records()));
 }
@@ -527,10 +513,6 @@ struct NotAFileCase {
     QString path; // empty: a named pipe in the scratch folder
     std::function<ChildOutcome(const QString& path)> read;
 };
-
-void PrintTo(const NotAFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NotARegularFile : public testing::TestWithParam<NotAFileCase> {};
 

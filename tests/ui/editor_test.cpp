@@ -76,7 +76,7 @@ void verifyShows(ui::CEditorDlg& editor, ConstRecords expected) {
 
 // A set of stored values apart from the factory ones, some with more digits
 // than the screen shows.
-ParameterSet tunedSet() {
+ParameterSet refreshedTunedSet() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = 0.1 + 600.2;
     set.chassis.m_frontWeight = 44;
@@ -200,11 +200,11 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
 
 void EditorTest::startUpImportsTheExe() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
-    verifyShows(*editor, tunedSet().records());
+    verifyShows(*editor, refreshedTunedSet().records());
     QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
 }
 
@@ -314,7 +314,7 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     QFETCH(int, page);
     QFETCH(int, editId);
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     editor->m_sheet.SetActivePage(page);
     auto* edit = qobject_cast<QLineEdit*>(pageOf(*editor, Page(page)).GetDlgItem(editId));
@@ -322,7 +322,7 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     typeInto(edit, QStringLiteral("1"));
     click(*editor, Button::kImportId);
     QVERIFY(game.platform.messages.isEmpty());
-    const ParameterSet expected = tunedSet();
+    const ParameterSet expected = refreshedTunedSet();
     verifyShows(*editor, expected.records());
     QCOMPARE(firstDifference(constRecordsOf(*editor), expected.records()), std::string());
     QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
@@ -342,15 +342,15 @@ void EditorTest::importAfterAStartUpRefusalReadsTheFileAgain() {
     QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")), qPrintable(refusal));
     click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{refusal, refusal}));
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messages.size(), 2);
-    verifyShows(*editor, tunedSet().records());
+    verifyShows(*editor, refreshedTunedSet().records());
 }
 
 void EditorTest::updateWritesExactlyTheExpectedBytes() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
     typeInto(editOf(editor->m_chassisPage, FieldId::inertiaZ), QStringLiteral("101.5"));
@@ -361,7 +361,7 @@ void EditorTest::updateWritesExactlyTheExpectedBytes() {
     QCOMPARE(game.platform.messages[0].request.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(game.platform.messages[0].request.icon, QMessageBox::NoIcon);
     QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Update Complete"));
-    ParameterSet expected = tunedSet();
+    ParameterSet expected = refreshedTunedSet();
     expected.chassis.m_inertiaZ = 101.5;
     QByteArray image = before;
     patchImage(image, expected.records());
@@ -467,7 +467,7 @@ void EditorTest::updateThatCannotWriteSaysWhy() {
 
 void EditorTest::saveWritesTheSet() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
     game.platform.fileNames = {path};
@@ -477,7 +477,7 @@ void EditorTest::saveWritesTheSet() {
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
     QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
     QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
-    QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
+    QVERIFY(readAll(path) == encodePhysicsFile(refreshedTunedSet().records()));
 }
 
 void EditorTest::saveStopsAtARefusedEntry() {
@@ -509,7 +509,7 @@ void EditorTest::saveFailureNamesTheFile() {
 void EditorTest::loadReplacesTheSet() {
     Game game;
     game.dir.writeExe(factorySet().records());
-    ParameterSet file = tunedSet();
+    ParameterSet file = refreshedTunedSet();
     file.chassis.m_rearWeight = 60; // not 100 - front: rebuilt from the front weight
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
     QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
@@ -519,7 +519,7 @@ void EditorTest::loadReplacesTheSet() {
     click(*editor, Button::kLoadId);
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
-    verifyShows(*editor, tunedSet().records());
+    verifyShows(*editor, refreshedTunedSet().records());
     QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
 }
 
@@ -529,7 +529,7 @@ void EditorTest::loadThenUpdateWritesTheLoadedSet() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QByteArray before = readAll(game.dir.exePath());
-    ParameterSet file = tunedSet();
+    ParameterSet file = refreshedTunedSet();
     file.chassis.m_rearWeight = 60;
     file.tires.m_rearLongGrip = -1824.6849000000001;
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
@@ -552,11 +552,11 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QString path = game.dir.path(QStringLiteral("short.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(156)));
+    QVERIFY(writeAll(path, encodePhysicsFile(refreshedTunedSet().records()).left(156)));
     auto editor = startEditor();
     game.platform.fileNames = {path};
     click(*editor, Button::kLoadId);
-    ParameterSet expected = tunedSet();
+    ParameterSet expected = refreshedTunedSet();
     expected.chassis.m_frontWeight = 46;
     RefreshDerived(expected.records());
     verifyShows(*editor, expected.records());
@@ -566,7 +566,7 @@ void EditorTest::loadRefusesADamagedFile() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(100)));
+    QVERIFY(writeAll(path, encodePhysicsFile(refreshedTunedSet().records()).left(100)));
     auto editor = startEditor();
     game.platform.fileNames = {path};
     click(*editor, Button::kLoadId);
@@ -937,7 +937,7 @@ void EditorTest::dialogNameThatShowsLikeAnotherIsRefused() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QByteArray rawPath = QFile::encodeName(game.dir.path({})) + "/\xe9t\xe9.qvp";
-    const QByteArray rawContent = encodePhysicsFile(tunedSet().records());
+    const QByteArray rawContent = encodePhysicsFile(refreshedTunedSet().records());
     const int raw = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     QVERIFY(raw >= 0);
     QCOMPARE(::write(raw, rawContent.constData(), size_t(rawContent.size())),
@@ -945,7 +945,7 @@ void EditorTest::dialogNameThatShowsLikeAnotherIsRefused() {
     ::close(raw);
     const QString shownName = QStringLiteral("\uFFFDt\uFFFD.qvp");
     const QString lookAlike = game.dir.path(shownName);
-    ParameterSet other = tunedSet();
+    ParameterSet other = refreshedTunedSet();
     other.chassis.m_mass = 700;
     const QByteArray lookAlikeContent = encodePhysicsFile(other.records());
     QVERIFY(writeAll(lookAlike, lookAlikeContent));
@@ -1675,10 +1675,10 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
         game.dir.writeExe(factorySet().records());
     }
     for (const QString& file : files) {
-        const bool written =
-            wantsExe
-                ? SyntheticExe().putStoredValues(tunedSet().records()).writeTo(game.dir.path(file))
-                : writeAll(game.dir.path(file), "<html></html>");
+        const bool written = wantsExe ? SyntheticExe()
+                                            .putStoredValues(refreshedTunedSet().records())
+                                            .writeTo(game.dir.path(file))
+                                      : writeAll(game.dir.path(file), "<html></html>");
         QVERIFY(written);
     }
     for (const QString& folder : folders) {
@@ -1698,7 +1698,7 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
     if (wantsExe) {
         QCOMPARE(others, used.isEmpty() ? QStringList{kNotFound} : QStringList{});
         if (!used.isEmpty()) {
-            verifyShows(*editor, tunedSet().records());
+            verifyShows(*editor, refreshedTunedSet().records());
         }
     } else {
         QVERIFY(others.isEmpty());
