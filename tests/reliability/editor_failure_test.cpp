@@ -70,7 +70,7 @@ struct EditedGame {
         writeAll(physicsPath, physicsBefore);
         entriesBefore = entries();
         editor = startEditor();
-        typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+        typeInto(editOf(*editor, FieldId::mass), QStringLiteral("611.5"));
         shownBefore = shown();
     }
 

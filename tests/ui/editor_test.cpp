@@ -94,7 +94,7 @@ struct Game {
 };
 
 ConstRecords constRecordsOf(const ui::CEditorDlg& editor) {
-    return {editor.m_chassisPage, editor.m_drivetrainPage, editor.m_tirePage};
+    return editor.parameters();
 }
 
 } // namespace
@@ -185,12 +185,12 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
     QCOMPARE(request.buttons, QMessageBox::Ok);
     QVERIFY(!parentVisible);
     verifyShows(*editor, ParameterSet().records());
-    const QSlider* slider = weightSlider(editor->m_chassisPage);
+    const QSlider* slider = weightSlider(*editor);
     QCOMPARE(slider->value(), 0);
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 100);
-    QCOMPARE(editor->m_sheet.GetActiveIndex(), 0);
-    QVERIFY(editor->m_exePath.isEmpty());
+    QCOMPARE(editor->sheet().GetActiveIndex(), 0);
+    QVERIFY(editor->exePath().isEmpty());
     // A gp3.exe put there later is not looked for again.
     game.dir.writeExe(factorySet().records());
     click(*editor, Button::kImportId);
@@ -203,9 +203,9 @@ void EditorTest::startUpImportsTheExe() {
     game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     QVERIFY(game.platform.messages.isEmpty());
-    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
+    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
     verifyShows(*editor, refreshedTunedSet().records());
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+    QCOMPARE(weightSlider(*editor)->value(), 56);
 }
 
 void EditorTest::startUpWithADamagedExeSaysWhy() {
@@ -216,7 +216,7 @@ void EditorTest::startUpWithADamagedExeSaysWhy() {
     const QString text = game.platform.messages.first().request.text;
     QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
     QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
-    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
+    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
 }
 
 // A value with more digits than its page shows, on every page: the start-up
@@ -243,8 +243,8 @@ void EditorTest::startUpImportKeepsEveryBitOnEveryPage() {
     auto editor = startEditor();
     QVERIFY(game.platform.messages.isEmpty());
     const double members[] = {
-        editor->m_chassisPage.m_mass, editor->m_drivetrainPage.m_flywheelInertia,
-        editor->m_drivetrainPage.m_maxRpm, editor->m_tirePage.m_frontLongGrip};
+        editor->parameters().chassis.m_mass, editor->parameters().drivetrain.m_flywheelInertia,
+        editor->parameters().drivetrain.m_maxRpm, editor->parameters().tires.m_frontLongGrip};
     const QString texts[] = {
         textOf(*editor, FieldId::mass), textOf(*editor, FieldId::flywheelInertia),
         textOf(*editor, FieldId::maxRpm), textOf(*editor, FieldId::frontLongGrip)};
@@ -296,7 +296,7 @@ void EditorTest::importedWeights() {
     auto editor = startEditor();
     QCOMPARE(textOf(*editor, FieldId::frontWeight), frontShown);
     QCOMPARE(textOf(*editor, FieldId::rearWeight), rearShown);
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), slider);
+    QCOMPARE(weightSlider(*editor)->value(), slider);
 }
 
 // A text typed on any page and not yet read is replaced by the import, and
@@ -316,7 +316,7 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     Game game;
     game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     auto* edit = qobject_cast<QLineEdit*>(pageOf(*editor, Page(page)).GetDlgItem(editId));
     QVERIFY(edit);
     typeInto(edit, QStringLiteral("1"));
@@ -325,9 +325,9 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     const ParameterSet expected = refreshedTunedSet();
     verifyShows(*editor, expected.records());
     QCOMPARE(firstDifference(constRecordsOf(*editor), expected.records()), std::string());
-    QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
+    QCOMPARE(std::bit_cast<quint64>(editor->parameters().chassis.m_mass),
              std::bit_cast<quint64>(expected.chassis.m_mass));
-    QCOMPARE(std::bit_cast<quint64>(editor->m_tirePage.m_easyGrip),
+    QCOMPARE(std::bit_cast<quint64>(editor->parameters().tires.m_easyGrip),
              std::bit_cast<quint64>(expected.tires.m_frontLatGrip));
 }
 
@@ -353,7 +353,7 @@ void EditorTest::updateWritesExactlyTheExpectedBytes() {
     game.dir.writeExe(refreshedTunedSet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    typeInto(editOf(editor->m_chassisPage, FieldId::inertiaZ), QStringLiteral("101.5"));
+    typeInto(editOf(*editor, FieldId::inertiaZ), QStringLiteral("101.5"));
     click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(),
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
@@ -373,7 +373,7 @@ void EditorTest::updateCancelledReadsAndWritesNothing() {
     game.dir.writeExe(factorySet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("x"));
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("x"));
     game.platform.answers = {QMessageBox::Cancel};
     click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Overwrite GP3.exe?")});
@@ -385,7 +385,7 @@ void EditorTest::updateStopsAtARefusedEntry() {
     game.dir.writeExe(factorySet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     typeInto(mass, QStringLiteral("6o5"));
     click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{QStringLiteral("Overwrite GP3.exe?"),
@@ -409,8 +409,8 @@ void EditorTest::updateBringsThePageOfARefusedValueToTheFront() {
     QCOMPARE(game.platform.messageTexts(),
              (QStringList{QStringLiteral("Overwrite GP3.exe?"),
                           QStringLiteral("Please enter a number between -90 and 0.")}));
-    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_tirePage);
-    QLineEdit* slip = editOf(editor->m_tirePage, FieldId::frontSlipAngle);
+    QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
+    QLineEdit* slip = editOf(*editor, FieldId::frontSlipAngle);
     QCOMPARE(QApplication::focusWidget(), slip);
     QCOMPARE(slip->selectedText(), QStringLiteral("-95"));
     QVERIFY(readAll(game.dir.exePath()) == before);
@@ -484,8 +484,8 @@ void EditorTest::saveStopsAtARefusedEntry() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(int(Page::Tires));
-    typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
+    editor->sheet().SetActivePage(int(Page::Tires));
+    typeInto(editOf(*editor, FieldId::frontLongGrip), QStringLiteral("5"));
     game.platform.fileNames = {game.dir.path(QStringLiteral("never.qvp"))};
     click(*editor, Button::kSaveId);
     QCOMPARE(game.platform.messageTexts(),
@@ -520,7 +520,7 @@ void EditorTest::loadReplacesTheSet() {
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
     verifyShows(*editor, refreshedTunedSet().records());
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+    QCOMPARE(weightSlider(*editor)->value(), 56);
 }
 
 // What Load then Update write is the file's set with its derived values
@@ -593,13 +593,13 @@ void EditorTest::loadedValueOutOfRangeBringsItsPageToTheFront() {
     const QString path = game.dir.path(QStringLiteral("fast.qvp"));
     QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(3);
+    editor->sheet().SetActivePage(kAboutPageIndex);
     game.platform.fileNames = {path};
     click(*editor, Button::kLoadId);
     QCOMPARE(game.platform.messageTexts(),
              QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
-    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_drivetrainPage);
-    QCOMPARE(editor->m_drivetrainPage.m_maxRpm, 30000.0);
+    QCOMPARE(editor->sheet().currentIndex(), int(Page::Drivetrain));
+    QCOMPARE(editor->parameters().drivetrain.m_maxRpm, 30000.0);
 }
 
 void EditorTest::defaultsShowTheFactorySet() {
@@ -611,7 +611,7 @@ void EditorTest::defaultsShowTheFactorySet() {
         QCOMPARE(textOf(*editor, FieldId::actualRacePower), QStringLiteral("800"));
         QCOMPARE(textOf(*editor, FieldId::maxQualyTorque), QStringLiteral("313"));
         QCOMPARE(textOf(*editor, FieldId::easySlipAngle), QStringLiteral("-4"));
-        QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 54);
+        QCOMPARE(weightSlider(*editor)->value(), 54);
     }
     QCOMPARE(game.platform.messages.size(), 1); // only the start-up's
 }
@@ -620,18 +620,18 @@ void EditorTest::pageWithARefusedEntryStaysInFront() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     typeInto(mass, QStringLiteral("abc"));
-    QTabBar* tabs = editor->m_sheet.tabBar();
+    QTabBar* tabs = editor->sheet().tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->m_sheet.currentIndex(), 0);
+    QCOMPARE(editor->sheet().currentIndex(), 0);
     QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Please enter a number.")});
     QCOMPARE(QApplication::focusWidget(), mass);
     QCOMPARE(mass->selectedText(), QStringLiteral("abc"));
     typeInto(mass, QStringLiteral("610"));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->m_sheet.currentIndex(), int(Page::Tires));
-    QCOMPARE(editor->m_chassisPage.m_mass, 610.0);
+    QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
+    QCOMPARE(editor->parameters().chassis.m_mass, 610.0);
 }
 
 // The reads that store what was typed: Update, Save, and leaving a page that
@@ -639,16 +639,16 @@ void EditorTest::pageWithARefusedEntryStaysInFront() {
 enum class Read { Update, Save, RefusedSwitch };
 
 // The member of the edit that valueTypedBackAfterAReadIsRead types into.
-double& typedMember(ui::CEditorDlg& editor, Page page) {
+double typedMember(const ui::CEditorDlg& editor, Page page) {
     switch (page) {
     case Page::Chassis:
-        return editor.m_chassisPage.m_mass;
+        return editor.parameters().chassis.m_mass;
     case Page::Drivetrain:
-        return editor.m_drivetrainPage.m_flywheelInertia;
+        return editor.parameters().drivetrain.m_flywheelInertia;
     case Page::Tires:
         break;
     }
-    return editor.m_tirePage.m_frontLongGrip;
+    return editor.parameters().tires.m_frontLongGrip;
 }
 
 void EditorTest::valueTypedBackAfterAReadIsRead_data() {
@@ -734,7 +734,7 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     ui::CPropertyPage& shownPage = pageOf(*editor, Page(page));
     auto* edit = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(editId));
     auto* later = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(laterEditId));
@@ -742,7 +742,7 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
     QCOMPARE(edit->text(), typedBack);
     const QString laterText = later->text();
     const QString physicsPath = game.dir.path(QStringLiteral("typed.qvp"));
-    QTabBar* tabs = editor->m_sheet.tabBar();
+    QTabBar* tabs = editor->sheet().tabBar();
     const auto readThePage = [&] {
         switch (Read(read)) {
         case Read::Update:
@@ -754,8 +754,8 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
             break;
         case Read::RefusedSwitch:
             typeInto(later, QStringLiteral("x"));
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
-            QCOMPARE(editor->m_sheet.currentIndex(), page);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kAboutPageIndex).center());
+            QCOMPARE(editor->sheet().currentIndex(), page);
             QCOMPARE(game.platform.messageTexts().last(), QStringLiteral("Please enter a number."));
             typeInto(later, laterText);
             break;
@@ -971,16 +971,17 @@ void EditorTest::contactStartsAnEmailEachClick() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(3);
-    auto* contact =
-        qobject_cast<QPushButton*>(editor->m_aboutPage.GetDlgItem(ui::kContactButtonId));
+    editor->sheet().SetActivePage(kAboutPageIndex);
+    auto* contact = qobject_cast<QPushButton*>(
+        pageAt(*editor, kAboutPageIndex).GetDlgItem(ui::kContactButtonId));
     QCOMPARE(contact->text(), ui::kContactAddress);
     QTest::mouseClick(contact, Qt::LeftButton);
     QTest::mouseClick(contact, Qt::LeftButton);
     const QUrl mail(QStringLiteral("mailto:") + ui::kContactAddress);
     QCOMPARE(game.platform.urls, (QList<QUrl>{mail, mail}));
-    QVERIFY(editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("versionText"))->text() ==
-            QStringLiteral("Vantrel v ") + ui::kVersion);
+    QVERIFY(pageAt(*editor, kAboutPageIndex)
+                .findChild<QLabel*>(QStringLiteral("versionText"))
+                ->text() == QStringLiteral("Vantrel v ") + ui::kVersion);
 }
 
 void EditorTest::aboutBoxFromTheSystemCommand_data() {
@@ -1064,7 +1065,7 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     typeInto(mass, QStringLiteral("700"));
     QTest::keyClick(mass, Qt::Key_Return);
     QTest::keyClick(mass, Qt::Key_Enter);
@@ -1092,8 +1093,8 @@ void EditorTest::cancelClosesTheWindow() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
-    typeInto(editOf(editor->m_drivetrainPage, FieldId::maxRpm), QStringLiteral("fast"));
+    editor->sheet().SetActivePage(int(Page::Drivetrain));
+    typeInto(editOf(*editor, FieldId::maxRpm), QStringLiteral("fast"));
     if (closeBox) {
         editor->close();
     } else {
@@ -1212,14 +1213,14 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     Game game;
     auto editor = startEditor();
     const QSize window = editor->size();
-    auto* picture = editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("picture"));
+    auto* picture = pageAt(*editor, kAboutPageIndex).findChild<QLabel*>(QStringLiteral("picture"));
     QVERIFY(picture);
-    const QSize page = editor->m_aboutPage.sizeHint();
-    editor->m_sheet.SetActivePage(3);
+    const QSize page = pageAt(*editor, kAboutPageIndex).sizeHint();
+    editor->sheet().SetActivePage(kAboutPageIndex);
     QVERIFY(picture->isVisible());
     QCOMPARE(picture->pixmap().size(), QSize(229, 300));
     QCOMPARE(picture->contentsRect().size(), QSize(229, 300));
-    QCOMPARE(editor->m_aboutPage.sizeHint(), page);
+    QCOMPARE(pageAt(*editor, kAboutPageIndex).sizeHint(), page);
     QCOMPARE(editor->size(), window);
 }
 
@@ -1363,7 +1364,7 @@ void EditorTest::shortcutsActAsClickingTheirButton() {
     game.dir.writeExe(factorySet().records());
     QVERIFY(writeAll(game.dir.path(ui::kHelpFileName), "<html></html>"));
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     QLineEdit* edit = nullptr;
     if (typedField >= 0) {
         edit = editOf(pageOf(*editor, Page(page)), FieldId(typedField));
@@ -1416,8 +1417,8 @@ void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton() {
     auto editor = startEditor();
     ui::findControl(editor.get(), Button::kSaveId, Qt::FindDirectChildrenOnly)
         ->setEnabled(!disabled);
-    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
-    QLineEdit* maxRpm = editOf(editor->m_drivetrainPage, FieldId::maxRpm);
+    editor->sheet().SetActivePage(int(Page::Drivetrain));
+    QLineEdit* maxRpm = editOf(*editor, FieldId::maxRpm);
     typeInto(maxRpm, typed);
     QTest::keySequence(maxRpm, QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(game.platform.messageTexts(), said);
@@ -1509,14 +1510,14 @@ void EditorTest::droppedPhysicsFileIsLoaded() {
     const QString path = game.dir.path(fileName);
     QVERIFY(writeAll(path, droppedFileBytes()));
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     QWidget* on = editor.get();
     if (target == QLatin1String("edit")) {
         on = mass;
     } else if (target == QLatin1String("refused")) {
         // As after a Load: no page is read first, the file replaces the entry.
-        editor->m_sheet.SetActivePage(int(Page::Tires));
-        typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
+        editor->sheet().SetActivePage(int(Page::Tires));
+        typeInto(editOf(*editor, FieldId::frontLongGrip), QStringLiteral("5"));
     }
     std::unique_ptr<QMimeData> data(filesData({path}));
     if (withText) {
@@ -1526,7 +1527,7 @@ void EditorTest::droppedPhysicsFileIsLoaded() {
     QVERIFY(game.platform.messages.isEmpty());
     QVERIFY(game.platform.fileRequests.isEmpty());
     verifyShowsDroppedFile(*editor);
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 55);
+    QCOMPARE(weightSlider(*editor)->value(), 55);
     QVERIFY(readAll(path) == droppedFileBytes());
 }
 
@@ -1575,7 +1576,7 @@ void EditorTest::dropThatIsNoPhysicsFileIsRefused() {
         actions = Qt::MoveAction;
     }
     QVERIFY(!dropOn(editor.get(), *data, actions));
-    QVERIFY(!dropOn(editOf(editor->m_chassisPage, FieldId::wheelbase), *data, actions) ||
+    QVERIFY(!dropOn(editOf(*editor, FieldId::wheelbase), *data, actions) ||
             kind == QLatin1String("no urls"));
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
@@ -1691,7 +1692,7 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
         (request.icon == QMessageBox::Information ? notes : others).append(request.text);
         QVERIFY(!parentVisible);
     }
-    const QString found = wantsExe ? editor->m_exePath : editor->m_helpPath;
+    const QString found = wantsExe ? editor->exePath() : editor->helpPath();
     const QString expected = used.isEmpty() ? QString() : game.dir.path(used);
     QVERIFY2(found.compare(expected, caseApart ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
              qPrintable(found + QStringLiteral(" instead of ") + expected));
