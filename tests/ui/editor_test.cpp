@@ -5,6 +5,7 @@
 
 #include "support/editor_support.h"
 #include "support/literal_exe_map.h"
+#include "support/literal_physics_layout.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/exemap.h"
@@ -93,6 +94,29 @@ struct Game {
     GameDir dir;
 };
 
+// Sends a drag's enter and drop to the widget as the window system does;
+// true when both were accepted as a copy.
+bool dropOn(QWidget* target, const QMimeData& data,
+            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return entered && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    data->setUrls(urls);
+    return data;
+}
+
 ConstRecords constRecordsOf(const ui::CEditorDlg& editor) {
     return editor.parameters();
 }
@@ -105,7 +129,6 @@ class EditorTest : public QObject {
 private slots:
     void startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros();
     void startUpImportsTheExe();
-    void startUpWithADamagedExeSaysWhy();
     void startUpImportKeepsEveryBitOnEveryPage();
     void importedWeights_data();
     void importedWeights();
@@ -114,23 +137,16 @@ private slots:
     void importAfterAStartUpRefusalReadsTheFileAgain();
     void updateWritesExactlyTheExpectedBytes();
     void updateCancelledReadsAndWritesNothing();
-    void updateStopsAtARefusedEntry();
-    void updateBringsThePageOfARefusedValueToTheFront();
     void updateWithoutExe_data();
     void updateWithoutExe();
-    void updateThatCannotWriteSaysWhy_data();
-    void updateThatCannotWriteSaysWhy();
     void saveWritesTheSet();
-    void saveStopsAtARefusedEntry();
-    void saveFailureNamesTheFile();
     void loadReplacesTheSet();
     void loadThenUpdateWritesTheLoadedSet();
     void loadOfAShortLayoutKeepsTheRest();
-    void loadRefusesADamagedFile();
     void loadCancelledChangesNothing();
-    void loadedValueOutOfRangeBringsItsPageToTheFront();
     void defaultsShowTheFactorySet();
-    void pageWithARefusedEntryStaysInFront();
+    void refusedEntryStopsTheCommand_data();
+    void refusedEntryStopsTheCommand();
     void valueTypedBackAfterAReadIsRead_data();
     void valueTypedBackAfterAReadIsRead();
     void helpOpensThePageFoundAtStartUp();
@@ -169,7 +185,6 @@ private slots:
     void droppedPhysicsFileIsLoaded();
     void dropThatIsNoPhysicsFileIsRefused_data();
     void dropThatIsNoPhysicsFileIsRefused();
-    void droppedDamagedFileIsReportedAsLoadReportsIt();
     void gameFilesAreFoundInAnyCase_data();
     void gameFilesAreFoundInAnyCase();
 };
@@ -206,17 +221,6 @@ void EditorTest::startUpImportsTheExe() {
     QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
     verifyShows(*editor, refreshedTunedSet().records());
     QCOMPARE(weightSlider(*editor)->value(), 56);
-}
-
-void EditorTest::startUpWithADamagedExeSaysWhy() {
-    Game game;
-    QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
-    auto editor = startEditor();
-    QCOMPARE(game.platform.messages.size(), 1);
-    const QString text = game.platform.messages.first().request.text;
-    QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
-    QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
-    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
 }
 
 // A value with more digits than its page shows, on every page: the start-up
@@ -331,15 +335,20 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
              std::bit_cast<quint64>(expected.tires.m_frontLatGrip));
 }
 
-// A gp3.exe refused at start-up is still the game's: Import reads it again
-// and says what is wrong with it, and once it is replaced by a good one,
-// imports it.
+// A gp3.exe refused at start-up is still the game's: the start-up says what
+// is wrong with it and keeps its path, Import reads it again and says the
+// same, and once it is replaced by a good one, imports it.
 void EditorTest::importAfterAStartUpRefusalReadsTheFileAgain() {
     Game game;
     QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
     auto editor = startEditor();
+    QCOMPARE(game.platform.messages.size(), 1);
+    QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
     const QString refusal = game.platform.messageTexts().value(0);
-    QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")), qPrintable(refusal));
+    QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")) &&
+                 refusal.contains(QStringLiteral("gp3.exe")),
+             qPrintable(refusal));
+    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
     click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{refusal, refusal}));
     game.dir.writeExe(refreshedTunedSet().records());
@@ -380,42 +389,6 @@ void EditorTest::updateCancelledReadsAndWritesNothing() {
     QVERIFY(readAll(game.dir.exePath()) == before);
 }
 
-void EditorTest::updateStopsAtARefusedEntry() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QByteArray before = readAll(game.dir.exePath());
-    auto editor = startEditor();
-    QLineEdit* mass = editOf(*editor, FieldId::mass);
-    typeInto(mass, QStringLiteral("6o5"));
-    click(*editor, Button::kUpdateId);
-    QCOMPARE(game.platform.messageTexts(), (QStringList{QStringLiteral("Overwrite GP3.exe?"),
-                                                        QStringLiteral("Please enter a number.")}));
-    QVERIFY(readAll(game.dir.exePath()) == before);
-    QCOMPARE(QApplication::focusWidget(), mass);
-    QCOMPARE(mass->selectedText(), QStringLiteral("6o5"));
-}
-
-// An import takes the tire values unchecked; an update then refuses the one
-// out of range on its page, brought to the front.
-void EditorTest::updateBringsThePageOfARefusedValueToTheFront() {
-    Game game;
-    ParameterSet exe = factorySet();
-    exe.tires.m_frontSlipAngle = -95;
-    game.dir.writeExe(exe.records());
-    auto editor = startEditor();
-    QVERIFY(game.platform.messages.isEmpty());
-    const QByteArray before = readAll(game.dir.exePath());
-    click(*editor, Button::kUpdateId);
-    QCOMPARE(game.platform.messageTexts(),
-             (QStringList{QStringLiteral("Overwrite GP3.exe?"),
-                          QStringLiteral("Please enter a number between -90 and 0.")}));
-    QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
-    QLineEdit* slip = editOf(*editor, FieldId::frontSlipAngle);
-    QCOMPARE(QApplication::focusWidget(), slip);
-    QCOMPARE(slip->selectedText(), QStringLiteral("-95"));
-    QVERIFY(readAll(game.dir.exePath()) == before);
-}
-
 void EditorTest::updateWithoutExe_data() {
     QTest::addColumn<bool>("foundAtStartUp");
     QTest::newRow("missing at start-up") << false;
@@ -437,34 +410,6 @@ void EditorTest::updateWithoutExe() {
     QVERIFY(!QFile::exists(game.dir.exePath()));
 }
 
-void EditorTest::updateThatCannotWriteSaysWhy_data() {
-    QTest::addColumn<bool>("writeFails");
-    QTest::newRow("write fails") << true;
-    QTest::newRow("too short") << false;
-}
-
-void EditorTest::updateThatCannotWriteSaysWhy() {
-    QFETCH(bool, writeFails);
-    struct FailWrites final : FaultInjector {
-        bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
-    } failWrites;
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    if (writeFails) {
-        setFaultInjector(&failWrites);
-    } else {
-        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(kExeMapEnd - 1)));
-    }
-    const QByteArray before = readAll(game.dir.exePath());
-    click(*editor, Button::kUpdateId);
-    setFaultInjector(nullptr);
-    QCOMPARE(game.platform.messages.size(), 2);
-    const QString text = game.platform.messages[1].request.text;
-    QVERIFY2(text.contains(QStringLiteral("gp3.exe")) && text != kNotFound, qPrintable(text));
-    QVERIFY(readAll(game.dir.exePath()) == before);
-}
-
 void EditorTest::saveWritesTheSet() {
     Game game;
     game.dir.writeExe(refreshedTunedSet().records());
@@ -478,32 +423,6 @@ void EditorTest::saveWritesTheSet() {
     QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
     QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
     QVERIFY(readAll(path) == encodePhysicsFile(refreshedTunedSet().records()));
-}
-
-void EditorTest::saveStopsAtARefusedEntry() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    editor->sheet().SetActivePage(int(Page::Tires));
-    typeInto(editOf(*editor, FieldId::frontLongGrip), QStringLiteral("5"));
-    game.platform.fileNames = {game.dir.path(QStringLiteral("never.qvp"))};
-    click(*editor, Button::kSaveId);
-    QCOMPARE(game.platform.messageTexts(),
-             QStringList{QStringLiteral("Please enter a number between -99999 and 0.")});
-    QVERIFY(game.platform.fileRequests.isEmpty());
-    QVERIFY(!QFile::exists(game.dir.path(QStringLiteral("never.qvp"))));
-}
-
-void EditorTest::saveFailureNamesTheFile() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    const QString path = game.dir.path(QStringLiteral("no such folder/set.qvp"));
-    game.platform.fileNames = {path};
-    click(*editor, Button::kSaveId);
-    QCOMPARE(game.platform.messages.size(), 1);
-    QVERIFY2(game.platform.messages[0].request.text.contains(QStringLiteral("set.qvp")),
-             qPrintable(game.platform.messages[0].request.text));
 }
 
 void EditorTest::loadReplacesTheSet() {
@@ -562,19 +481,6 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     verifyShows(*editor, expected.records());
 }
 
-void EditorTest::loadRefusesADamagedFile() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(refreshedTunedSet().records()).left(100)));
-    auto editor = startEditor();
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    QCOMPARE(game.platform.messages.size(), 1);
-    QVERIFY(game.platform.messages[0].request.text.contains(QStringLiteral("damaged.qvp")));
-    verifyShows(*editor, factorySet().records());
-}
-
 void EditorTest::loadCancelledChangesNothing() {
     Game game;
     game.dir.writeExe(factorySet().records());
@@ -583,23 +489,6 @@ void EditorTest::loadCancelledChangesNothing() {
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QVERIFY(game.platform.messages.isEmpty());
     verifyShows(*editor, factorySet().records());
-}
-
-void EditorTest::loadedValueOutOfRangeBringsItsPageToTheFront() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    ParameterSet file = factorySet();
-    file.drivetrain.m_maxRpm = 30000;
-    const QString path = game.dir.path(QStringLiteral("fast.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
-    auto editor = startEditor();
-    editor->sheet().SetActivePage(kAboutPageIndex);
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    QCOMPARE(game.platform.messageTexts(),
-             QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
-    QCOMPARE(editor->sheet().currentIndex(), int(Page::Drivetrain));
-    QCOMPARE(editor->parameters().drivetrain.m_maxRpm, 30000.0);
 }
 
 void EditorTest::defaultsShowTheFactorySet() {
@@ -616,22 +505,112 @@ void EditorTest::defaultsShowTheFactorySet() {
     QCOMPARE(game.platform.messages.size(), 1); // only the start-up's
 }
 
-void EditorTest::pageWithARefusedEntryStaysInFront() {
+// A refused entry stops the command that reads it, wherever the value came
+// from: typed, imported unchecked from gp3.exe, or loaded. The message is
+// the entry's, its page comes to the front with the entry selected, and no
+// file changes.
+enum class Source { Typed, Imported, Loaded };
+enum class Reading { Update, Save, Load, SwitchPage };
+
+struct RefusedEntry {
+    const char* name;
+    Reading reading;
+    Source source;
+    FieldId field;
+    double value; // in gp3.exe or the physics file; typed as text otherwise
+    const char* text;
+    const char* message;
+    double memberAfter; // a number outside its range is kept, other text is not
+};
+
+const RefusedEntry kRefusedEntries[] = {
+    {"Update, typed", Reading::Update, Source::Typed, FieldId::mass, 0, "6o5",
+     "Please enter a number.", 605},
+    {"Update, imported", Reading::Update, Source::Imported, FieldId::frontSlipAngle, -95, "-95",
+     "Please enter a number between -90 and 0.", -95},
+    {"Save, typed", Reading::Save, Source::Typed, FieldId::frontLongGrip, 0, "5",
+     "Please enter a number between -99999 and 0.", 5},
+    {"Load, loaded", Reading::Load, Source::Loaded, FieldId::maxRpm, 30000, "30000",
+     "Please enter a number between 0 and 20000.", 30000},
+    {"switching the page, typed", Reading::SwitchPage, Source::Typed, FieldId::mass, 0, "abc",
+     "Please enter a number.", 605},
+};
+
+void EditorTest::refusedEntryStopsTheCommand_data() {
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < std::size(kRefusedEntries); ++i) {
+        QTest::newRow(kRefusedEntries[i].name) << int(i);
+    }
+}
+
+void EditorTest::refusedEntryStopsTheCommand() {
+    QFETCH(int, row);
+    const RefusedEntry& c = kRefusedEntries[row];
+    const FieldInfo& field = fieldInfo(c.field);
     Game game;
-    game.dir.writeExe(factorySet().records());
+    ParameterSet exe = factorySet();
+    if (c.source == Source::Imported) {
+        writeValue(exe.records(), field, c.value);
+    }
+    game.dir.writeExe(exe.records());
+    const QString physics = game.dir.path(QStringLiteral("refused.qvp"));
+    if (c.source == Source::Loaded) {
+        ParameterSet file = factorySet();
+        writeValue(file.records(), field, c.value);
+        QVERIFY(writeAll(physics, encodePhysicsFile(file.records())));
+    }
     auto editor = startEditor();
-    QLineEdit* mass = editOf(*editor, FieldId::mass);
-    typeInto(mass, QStringLiteral("abc"));
+    QVERIFY(game.platform.messages.isEmpty());
+    QLineEdit* edit = editOf(*editor, c.field);
+    if (c.source == Source::Typed) {
+        editor->sheet().SetActivePage(int(field.page));
+        typeInto(edit, QLatin1String(c.text));
+    } else if (c.source == Source::Loaded) {
+        editor->sheet().SetActivePage(kAboutPageIndex);
+    }
+    game.platform.fileNames = {
+        c.reading == Reading::Load ? physics : game.dir.path(QStringLiteral("never.qvp"))};
+    const QStringList filesBefore = entriesOf(game.dir.path({}));
+    const QByteArray exeBefore = readAll(game.dir.exePath());
     QTabBar* tabs = editor->sheet().tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->sheet().currentIndex(), 0);
-    QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Please enter a number.")});
-    QCOMPARE(QApplication::focusWidget(), mass);
-    QCOMPARE(mass->selectedText(), QStringLiteral("abc"));
-    typeInto(mass, QStringLiteral("610"));
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
-    QCOMPARE(editor->parameters().chassis.m_mass, 610.0);
+    const auto read = [&] {
+        switch (c.reading) {
+        case Reading::Update:
+            click(*editor, Button::kUpdateId);
+            break;
+        case Reading::Save:
+            click(*editor, Button::kSaveId);
+            break;
+        case Reading::Load:
+            click(*editor, Button::kLoadId);
+            break;
+        case Reading::SwitchPage:
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
+            break;
+        }
+    };
+    read();
+
+    QStringList said{QLatin1String(c.message)};
+    if (c.reading == Reading::Update) {
+        said.prepend(QStringLiteral("Overwrite GP3.exe?"));
+    }
+    QCOMPARE(game.platform.messageTexts(), said);
+    QCOMPARE(editor->sheet().currentIndex(), int(field.page));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), QLatin1String(c.text));
+    QCOMPARE(std::get<double>(readValue(editor->parameters(), field)), c.memberAfter);
+    QCOMPARE(game.platform.fileRequests.size(), c.reading == Reading::Load ? 1 : 0);
+    QCOMPARE(entriesOf(game.dir.path({})), filesBefore);
+    QVERIFY(readAll(game.dir.exePath()) == exeBefore);
+
+    // Mended, the entry lets the page go.
+    if (c.reading == Reading::SwitchPage) {
+        typeInto(edit, QStringLiteral("610"));
+        read();
+        QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
+        QCOMPARE(editor->parameters().chassis.m_mass, 610.0);
+    }
 }
 
 // The reads that store what was typed: Update, Save, and leaving a page that
@@ -860,11 +839,16 @@ void EditorTest::onlyARegularFileIsAHelpPage() {
     }
 }
 
-// Each failed command says which file and what did not happen: a failed
-// Load does not speak of saving, a failed Save says it saved nothing.
+// Each failed command says which file and what did not happen (a failed
+// Load does not speak of saving, a failed Save says it saved nothing), and
+// changes no file and no value. A dropped file is refused as Load refuses it.
+enum class Failure { None, Dropped, WriteFails };
+
 void EditorTest::failureMessagesSayWhatDidNotHappen_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<qint64>("exeBytes"); // gp3.exe cut to this length; 0: whole
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QStringList>("neverSaid");
     const QString notLoaded =
@@ -875,32 +859,60 @@ void EditorTest::failureMessagesSayWhatDidNotHappen_data() {
     const QStringList loading{QStringLiteral("loaded"), QStringLiteral("Done.")};
     const QStringList exeCommands{QStringLiteral("saved"), QStringLiteral("loaded"),
                                   QStringLiteral("Done."), kNotFound};
+    const int none = int(Failure::None);
     QTest::newRow("Load of a missing file")
-        << int(Button::kLoadId) << "none.qvp" << notLoaded << saving;
+        << int(Button::kLoadId) << "none.qvp" << none << qint64(0) << notLoaded << saving;
     QTest::newRow("Load of a damaged file")
-        << int(Button::kLoadId) << "damaged.qvp" << notLoaded << saving;
+        << int(Button::kLoadId) << "damaged.qvp" << none << qint64(0) << notLoaded << saving;
+    QTest::newRow("Drop of a damaged file")
+        << int(Button::kLoadId) << "damaged.qvp" << int(Failure::Dropped) << qint64(0) << notLoaded
+        << saving;
     QTest::newRow("Save into a missing folder")
-        << int(Button::kSaveId) << "no folder/set.qvp" << notSaved << loading;
+        << int(Button::kSaveId) << "no folder/set.qvp" << none << qint64(0) << notSaved << loading;
     QTest::newRow("Import of a short gp3.exe")
-        << int(Button::kImportId) << "gp3.exe" << QString() << exeCommands;
+        << int(Button::kImportId) << "gp3.exe" << none << qint64(1000) << QString() << exeCommands;
     QTest::newRow("Update of a short gp3.exe")
-        << int(Button::kUpdateId) << "gp3.exe" << QString() << exeCommands;
+        << int(Button::kUpdateId) << "gp3.exe" << none << qint64(1000) << QString() << exeCommands;
+    QTest::newRow("Update of a gp3.exe one byte short of the map")
+        << int(Button::kUpdateId) << "gp3.exe" << none << qint64(kExeMapEnd - 1) << QString()
+        << exeCommands;
+    QTest::newRow("Update whose write fails")
+        << int(Button::kUpdateId) << "gp3.exe" << int(Failure::WriteFails) << qint64(0) << QString()
+        << exeCommands;
 }
 
 void EditorTest::failureMessagesSayWhatDidNotHappen() {
     QFETCH(int, command);
     QFETCH(QString, fileName);
+    QFETCH(int, failure);
+    QFETCH(qint64, exeBytes);
     QFETCH(QString, firstLine);
     QFETCH(QStringList, neverSaid);
+    struct FailWrites final : FaultInjector {
+        bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
+    } failWrites;
     Game game;
     game.dir.writeExe(factorySet().records());
     QVERIFY(writeAll(game.dir.path(QStringLiteral("damaged.qvp")), QByteArray(100, '\0')));
     auto editor = startEditor();
-    game.platform.fileNames = {game.dir.path(fileName)};
-    if (fileName == QLatin1String("gp3.exe")) {
-        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(1000)));
+    const QString path = game.dir.path(fileName);
+    game.platform.fileNames = {path};
+    if (exeBytes > 0) {
+        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(exeBytes)));
     }
-    click(*editor, Button(command));
+    const QStringList filesBefore = entriesOf(game.dir.path({}));
+    const QByteArray exeBefore = readAll(game.dir.exePath());
+    if (Failure(failure) == Failure::Dropped) {
+        const std::unique_ptr<QMimeData> data(filesData({path}));
+        QVERIFY(dropOn(editor.get(), *data));
+        QVERIFY(game.platform.fileRequests.isEmpty());
+    } else {
+        if (Failure(failure) == Failure::WriteFails) {
+            setFaultInjector(&failWrites);
+        }
+        click(*editor, Button(command));
+        setFaultInjector(nullptr);
+    }
     QStringList shown = game.platform.messageTexts();
     if (command == Button::kUpdateId) {
         QCOMPARE(shown.value(0), QStringLiteral("Overwrite GP3.exe?"));
@@ -916,6 +928,14 @@ void EditorTest::failureMessagesSayWhatDidNotHappen() {
         QVERIFY2(!text.contains(never, Qt::CaseInsensitive), qPrintable(text));
     }
     verifyShows(*editor, factorySet().records());
+    QCOMPARE(entriesOf(game.dir.path({})), filesBefore);
+    QVERIFY(readAll(game.dir.exePath()) == exeBefore);
+    if (Failure(failure) == Failure::Dropped) {
+        click(*editor, Button::kLoadId);
+        QCOMPARE(game.platform.messages.size(), 2);
+        QCOMPARE(game.platform.messages[1].request.text, text);
+        QCOMPARE(game.platform.messages[1].request.icon, game.platform.messages[0].request.icon);
+    }
 }
 
 #ifdef Q_OS_LINUX
@@ -1224,33 +1244,6 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     QCOMPARE(editor->size(), window);
 }
 
-namespace {
-
-// Sends a drag's enter and drop to the widget as the window system does;
-// true when both were accepted as a copy.
-bool dropOn(QWidget* target, const QMimeData& data,
-            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
-    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QCoreApplication::processEvents();
-    return entered && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
-
-QMimeData* filesData(const QStringList& paths) {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        urls.append(QUrl::fromLocalFile(path));
-    }
-    data->setUrls(urls);
-    return data;
-}
-
-} // namespace
-
 // Each step is "load NAME", "save NAME" or "drop NAME", NAME relative to the
 // game directory; an empty NAME cancels the dialog. folders lists, for each
 // dialog in turn, where it was asked to open ("" for the platform's choice).
@@ -1428,59 +1421,59 @@ void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton() {
 
 namespace {
 
-// A physics file written out byte by byte from the format's field table:
-// offset, value, and the text its edit shows.
-struct PhysicsFileField {
-    int offset;
+// A physics file written out byte by byte at the format's literal offsets,
+// with each field's value and the text its edit shows.
+struct DroppedField {
     FieldId id;
     double value; // an int32 where the format has one
-    bool isInt32;
     const char* shown;
 };
-constexpr PhysicsFileField kDroppedFile[] = {
-    {0, FieldId::downforceCoef, 44000, true, "44000"},
-    {4, FieldId::mass, 612.5, false, "612.5"},
-    {12, FieldId::humanRacePower, 780, true, "780"},
-    {16, FieldId::humanQualyPower, 790, true, "790"},
-    {20, FieldId::mechanicalGrip, -520000, true, "-520000"},
-    {24, FieldId::inertiaX, 610, false, "610"},
-    {32, FieldId::inertiaY, 655.25, false, "655.25"},
-    {40, FieldId::inertiaZ, 101, false, "101"},
-    {48, FieldId::upshiftPenalty, 2500, true, "2500"},
-    {52, FieldId::frontTrack, 1460, false, "1460"},
-    {60, FieldId::rearTrack, 1405, false, "1405"},
-    {68, FieldId::downforceDragRatio, 2.25, false, "2.25"},
-    {76, FieldId::brakingForce, 5600, false, "5600"},
-    {84, FieldId::flywheelInertia, 0.0625, false, "0.0625"},
-    {92, FieldId::finalDrive, 5.5, false, "5.5"},
-    {100, FieldId::maxRpm, 16000, false, "16000"},
-    {108, FieldId::frontLatGrip, 1980, false, "1980"},
-    {116, FieldId::frontLongGrip, -1850.5, false, "-1850.5"},
-    {124, FieldId::frontSlipAngle, -4.25, false, "-4.25"},
-    {132, FieldId::rearLatGrip, 1975, false, "1975"},
-    {140, FieldId::rearLongGrip, -1820, false, "-1820"},
-    {148, FieldId::rearSlipAngle, -4.5, false, "-4.5"},
-    {156, FieldId::frontWeight, 45, false, "45"},
-    {164, FieldId::rearWeight, 55, false, "55"},
-    {172, FieldId::wheelbase, 2950, false, "2950"},
-    {180, FieldId::cogHeight, 250, false, "250"},
+constexpr DroppedField kDroppedFile[] = {
+    {FieldId::downforceCoef, 44000, "44000"},
+    {FieldId::mass, 612.5, "612.5"},
+    {FieldId::humanRacePower, 780, "780"},
+    {FieldId::humanQualyPower, 790, "790"},
+    {FieldId::mechanicalGrip, -520000, "-520000"},
+    {FieldId::inertiaX, 610, "610"},
+    {FieldId::inertiaY, 655.25, "655.25"},
+    {FieldId::inertiaZ, 101, "101"},
+    {FieldId::upshiftPenalty, 2500, "2500"},
+    {FieldId::frontTrack, 1460, "1460"},
+    {FieldId::rearTrack, 1405, "1405"},
+    {FieldId::downforceDragRatio, 2.25, "2.25"},
+    {FieldId::brakingForce, 5600, "5600"},
+    {FieldId::flywheelInertia, 0.0625, "0.0625"},
+    {FieldId::finalDrive, 5.5, "5.5"},
+    {FieldId::maxRpm, 16000, "16000"},
+    {FieldId::frontLatGrip, 1980, "1980"},
+    {FieldId::frontLongGrip, -1850.5, "-1850.5"},
+    {FieldId::frontSlipAngle, -4.25, "-4.25"},
+    {FieldId::rearLatGrip, 1975, "1975"},
+    {FieldId::rearLongGrip, -1820, "-1820"},
+    {FieldId::rearSlipAngle, -4.5, "-4.5"},
+    {FieldId::frontWeight, 45, "45"},
+    {FieldId::rearWeight, 55, "55"},
+    {FieldId::wheelbase, 2950, "2950"},
+    {FieldId::cogHeight, 250, "250"},
 };
 
 QByteArray droppedFileBytes() {
     QByteArray bytes(188, '\0');
-    for (const PhysicsFileField& field : kDroppedFile) {
-        char* at = bytes.data() + field.offset;
-        if (field.isInt32) {
-            qToLittleEndian(static_cast<qint32>(field.value), at);
+    for (const PhysicsRow& row : kPhysicsRows) {
+        const auto* field = std::find_if(std::begin(kDroppedFile), std::end(kDroppedFile),
+                                         [&row](const DroppedField& f) { return f.id == row.id; });
+        char* at = bytes.data() + row.offset;
+        if (row.size == 4) {
+            qToLittleEndian(static_cast<qint32>(field->value), at);
         } else {
-            qToLittleEndian(std::bit_cast<quint64>(field.value), at);
+            qToLittleEndian(std::bit_cast<quint64>(field->value), at);
         }
     }
     return bytes;
 }
 
 void verifyShowsDroppedFile(ui::CEditorDlg& editor) {
-    for (const PhysicsFileField& field : kDroppedFile) {
+    for (const DroppedField& field : kDroppedFile) {
         QCOMPARE(textOf(editor, field.id), QString::fromLatin1(field.shown));
     }
 }
@@ -1584,25 +1577,6 @@ void EditorTest::dropThatIsNoPhysicsFileIsRefused() {
     for (const QString& path : {first, second}) {
         QVERIFY(QFile::exists(path));
     }
-}
-
-// Same checks, same message, nothing changed.
-void EditorTest::droppedDamagedFileIsReportedAsLoadReportsIt() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
-    QVERIFY(writeAll(path, droppedFileBytes().left(100)));
-    auto editor = startEditor();
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    std::unique_ptr<QMimeData> data(filesData({path}));
-    QVERIFY(dropOn(editor.get(), *data));
-    QCOMPARE(game.platform.messages.size(), 2);
-    const QString loadSaid = game.platform.messages[0].request.text;
-    QVERIFY2(loadSaid.contains(QStringLiteral("damaged.qvp")), qPrintable(loadSaid));
-    QCOMPARE(game.platform.messages[1].request.text, loadSaid);
-    QCOMPARE(game.platform.messages[1].request.icon, game.platform.messages[0].request.icon);
-    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
 }
 
 namespace {
