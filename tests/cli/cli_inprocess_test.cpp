@@ -184,56 +184,112 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     CaseName());
 
-TEST_F(CliTest, ShowAlignsLabelsValuesAndUnitsPageByPage) {
-    const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);
+struct ShowTextCase {
+    const char* name;
+    qint64 bytes;     // of the factory set's physics file
+    const char* text; // after the file's name
+};
+
+class ShowTextTest : public CliTest, public ::testing::WithParamInterface<ShowTextCase> {};
+
+// Page by page, in columns as wide as their widest entry.
+TEST_P(ShowTextTest, AlignsLabelsValuesAndUnitsPageByPage) {
+    const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), GetParam().bytes);
     const CliRun run = runInProcess({QStringLiteral("show"), file});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.toStdString(), "");
-    const QString expected =
-        QDir::toNativeSeparators(file) +
-        QStringLiteral(": physics file of a shorter layout, holding 22 of the 26 values\n"
-                       "\n"
-                       "Chassis/General\n"
-                       "  Downforce Coefficient                    44369        unknown\n"
-                       "  Downforce/Drag Ratio                     2.155        kg/kg\n"
-                       "  Mass                                     605          kg\n"
-                       "  Human Mechanical Grip (weight)           -524288      unknown\n"
-                       "  X-axis Rotational Inertia                600          kg m^2\n"
-                       "  Y-axis Rotational Inertia                650          kg m^2\n"
-                       "  Z-axis Rotational Inertia                100          kg m^2\n"
-                       "  Front Track                              1465         mm\n"
-                       "  Rear Track                               1410         mm\n"
-                       "  Braking Force                            5632         lb ft(?)\n"
-                       "  Weight Distribution (human only): Front  absent\n"
-                       "  Weight Distribution (human only): Rear   absent\n"
-                       "  Wheelbase                                absent       mm\n"
-                       "  CoG Height                               absent       mm\n"
-                       "\n"
-                       "Engine/Drivetrain\n"
-                       "  Human Race Power                         800          BHP @ 16600 RPM\n"
-                       "  Human Qualy Power                        800          BHP @ 16600 RPM\n"
-                       "  Upshift \"Penalty\"                        2560         unknown\n"
-                       "  Flywheel Inertia                         0.05         kg m^2\n"
-                       "  Final Drive Ratio                        5.848739496\n"
-                       "  Max RPM                                  16600        RPM\n"
-                       "\n"
-                       "Tires\n"
-                       "  Front Tires: Lateral Grip                1990         unk\n"
-                       "  Front Tires: Longitudinal Grip           -1862.9691   unk\n"
-                       "  Front Tires: Slip Angle?                 -4.22        unk\n"
-                       "  Rear Tires: Lateral Grip                 1983.6191    unk\n"
-                       "  Rear Tires: Longitudinal Grip            -1824.6849   unk\n"
-                       "  Rear Tires: Slip Angle?                  -4           unk\n"
-                       "\n"
-                       "Derived values (computed as the editor computes them)\n"
-                       "  Actual Race Power                        800          BHP @ Max. RPM\n"
-                       "  Actual Qualy Power                       800          BHP @ Max. RPM\n"
-                       "  Maximum Race Torque                      313          lb ft @ 10000 RPM\n"
-                       "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
-                       "  All-wheel Easy-Edit: Grip                1990         unk\n"
-                       "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n");
-    EXPECT_EQ(run.out.toStdString(), expected.toStdString());
+    EXPECT_EQ(run.out.toStdString(),
+              QDir::toNativeSeparators(file).toStdString() + GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ShowTextTest,
+    ::testing::Values(
+        ShowTextCase{"BlocksAAndBaseWithoutB", 156,
+                     ": physics file of a shorter layout, holding 22 of the 26 values\n"
+                     "\n"
+                     "Chassis/General\n"
+                     "  Downforce Coefficient                    44369        unknown\n"
+                     "  Downforce/Drag Ratio                     2.155        kg/kg\n"
+                     "  Mass                                     605          kg\n"
+                     "  Human Mechanical Grip (weight)           -524288      unknown\n"
+                     "  X-axis Rotational Inertia                600          kg m^2\n"
+                     "  Y-axis Rotational Inertia                650          kg m^2\n"
+                     "  Z-axis Rotational Inertia                100          kg m^2\n"
+                     "  Front Track                              1465         mm\n"
+                     "  Rear Track                               1410         mm\n"
+                     "  Braking Force                            5632         lb ft(?)\n"
+                     "  Weight Distribution (human only): Front  absent\n"
+                     "  Weight Distribution (human only): Rear   absent\n"
+                     "  Wheelbase                                absent       mm\n"
+                     "  CoG Height                               absent       mm\n"
+                     "\n"
+                     "Engine/Drivetrain\n"
+                     "  Human Race Power                         800          BHP @ 16600 RPM\n"
+                     "  Human Qualy Power                        800          BHP @ 16600 RPM\n"
+                     "  Upshift \"Penalty\"                        2560         unknown\n"
+                     "  Flywheel Inertia                         0.05         kg m^2\n"
+                     "  Final Drive Ratio                        5.848739496\n"
+                     "  Max RPM                                  16600        RPM\n"
+                     "\n"
+                     "Tires\n"
+                     "  Front Tires: Lateral Grip                1990         unk\n"
+                     "  Front Tires: Longitudinal Grip           -1862.9691   unk\n"
+                     "  Front Tires: Slip Angle?                 -4.22        unk\n"
+                     "  Rear Tires: Lateral Grip                 1983.6191    unk\n"
+                     "  Rear Tires: Longitudinal Grip            -1824.6849   unk\n"
+                     "  Rear Tires: Slip Angle?                  -4           unk\n"
+                     "\n"
+                     "Derived values (computed as the editor computes them)\n"
+                     "  Actual Race Power                        800          BHP @ Max. RPM\n"
+                     "  Actual Qualy Power                       800          BHP @ Max. RPM\n"
+                     "  Maximum Race Torque                      313          lb ft @ 10000 RPM\n"
+                     "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
+                     "  All-wheel Easy-Edit: Grip                1990         unk\n"
+                     "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n"},
+        ShowTextCase{"BaseBlockOnly", 92,
+                     ": physics file of a shorter layout, holding 14 of the 26 values\n"
+                     "\n"
+                     "Chassis/General\n"
+                     "  Downforce Coefficient                    44369    unknown\n"
+                     "  Downforce/Drag Ratio                     2.155    kg/kg\n"
+                     "  Mass                                     605      kg\n"
+                     "  Human Mechanical Grip (weight)           -524288  unknown\n"
+                     "  X-axis Rotational Inertia                600      kg m^2\n"
+                     "  Y-axis Rotational Inertia                650      kg m^2\n"
+                     "  Z-axis Rotational Inertia                100      kg m^2\n"
+                     "  Front Track                              1465     mm\n"
+                     "  Rear Track                               1410     mm\n"
+                     "  Braking Force                            5632     lb ft(?)\n"
+                     "  Weight Distribution (human only): Front  absent\n"
+                     "  Weight Distribution (human only): Rear   absent\n"
+                     "  Wheelbase                                absent   mm\n"
+                     "  CoG Height                               absent   mm\n"
+                     "\n"
+                     "Engine/Drivetrain\n"
+                     "  Human Race Power                         800      BHP @ 16600 RPM\n"
+                     "  Human Qualy Power                        800      BHP @ 16600 RPM\n"
+                     "  Upshift \"Penalty\"                        2560     unknown\n"
+                     "  Flywheel Inertia                         0.05     kg m^2\n"
+                     "  Final Drive Ratio                        absent\n"
+                     "  Max RPM                                  absent   RPM\n"
+                     "\n"
+                     "Tires\n"
+                     "  Front Tires: Lateral Grip                absent   unk\n"
+                     "  Front Tires: Longitudinal Grip           absent   unk\n"
+                     "  Front Tires: Slip Angle?                 absent   unk\n"
+                     "  Rear Tires: Lateral Grip                 absent   unk\n"
+                     "  Rear Tires: Longitudinal Grip            absent   unk\n"
+                     "  Rear Tires: Slip Angle?                  absent   unk\n"
+                     "\n"
+                     "Derived values (computed as the editor computes them)\n"
+                     "  Actual Race Power                        absent   BHP @ Max. RPM\n"
+                     "  Actual Qualy Power                       absent   BHP @ Max. RPM\n"
+                     "  Maximum Race Torque                      313      lb ft @ 10000 RPM\n"
+                     "  Maximum Qualy Torque                     313      lb ft @ 10000 RPM\n"
+                     "  All-wheel Easy-Edit: Grip                absent   unk\n"
+                     "  All-wheel Easy-Edit: Slip Angle?         absent   unk\n"}),
+    CaseName());
 
 // The base block alone: null for the values it lacks and for the derived
 // values computed from them; the non-finite values as strings.

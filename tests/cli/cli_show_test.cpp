@@ -167,36 +167,6 @@ TEST_F(CliTest, ShowOfAnExeAppliesNoWeightRule) {
     EXPECT_EQ(json.value(QStringLiteral("rearWeight")).toDouble(), 52);
 }
 
-TEST_F(CliTest, ShowListsLabelValueAndUnitPageByPage) {
-    const QString in = writePhysics(QStringLiteral("old.qvp"), factorySet(), 92);
-    const CliRun run = runCli({QStringLiteral("show"), in});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList lines = run.outLines();
-    const auto lineOf = [&lines](const QString& start) {
-        for (const QString& line : lines) {
-            if (line.trimmed().startsWith(start)) {
-                return line.simplified();
-            }
-        }
-        return QString();
-    };
-    EXPECT_TRUE(lines.front().contains(QStringLiteral("14 of the 26 values")));
-    EXPECT_LT(lines.indexOf(QStringLiteral("Chassis/General")),
-              lines.indexOf(QStringLiteral("Engine/Drivetrain")));
-    EXPECT_LT(lines.indexOf(QStringLiteral("Engine/Drivetrain")),
-              lines.indexOf(QStringLiteral("Tires")));
-    EXPECT_EQ(lineOf(QStringLiteral("Mass")), QStringLiteral("Mass 605 kg"));
-    EXPECT_EQ(lineOf(QStringLiteral("Flywheel Inertia")),
-              QStringLiteral("Flywheel Inertia 0.05 kg m^2"));
-    EXPECT_EQ(lineOf(QStringLiteral("Max RPM")), QStringLiteral("Max RPM absent RPM"));
-    EXPECT_EQ(lineOf(QStringLiteral("Front Tires: Lateral Grip")),
-              QStringLiteral("Front Tires: Lateral Grip absent unk"));
-    EXPECT_EQ(lineOf(QStringLiteral("Maximum Race Torque")),
-              QStringLiteral("Maximum Race Torque 313 lb ft @ 10000 RPM"));
-    EXPECT_EQ(lineOf(QStringLiteral("Actual Race Power")),
-              QStringLiteral("Actual Race Power absent BHP @ Max. RPM"));
-}
-
 TEST_F(CliTest, ShowNotesBytesPastTheFullLayout) {
     const QString in = path(QStringLiteral("long.qvp"));
     ASSERT_TRUE(writeAll(in, encodePhysicsFile(factorySet().records()) + QByteArray(10, 'x')));
