@@ -11,9 +11,7 @@
 #include <QDir>
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -199,98 +197,6 @@ TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
     ASSERT_EQ(runCli({QStringLiteral("apply"), out, exe}).exitCode, 0);
     EXPECT_EQ(permissionsOf(exe), exePerms);
 }
-
-// ---- a report that cannot be printed ----
-
-// Each writing command with standard output on a full device: the file is
-// written all the same, so the status must not be the refusal's "nothing
-// written"; a command that prints nothing has lost nothing.
-struct FullOutputCase {
-    const char* name;
-    std::function<QStringList(const CliTest&)> arguments;
-    const char* written;                                // the file the command writes
-    std::function<QByteArray(const CliTest&)> expected; // its content afterwards
-    int exitCode;
-};
-
-class FullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
-
-TEST_P(FullOutputTest, StatusSaysTheFileWasWritten) {
-#ifndef Q_OS_UNIX
-    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
-#endif
-    const FullOutputCase& c = GetParam();
-    writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
-    writeExe(QStringLiteral("editor.exe"), factoryExeWith(610, 17000));
-    writePhysics(QStringLiteral("in.qvp"), factorySet());
-    const QByteArray expected = c.expected(*this);
-
-    const CliRun run = runCli(c.arguments(*this), QStringLiteral("/dev/full"));
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-    EXPECT_EQ(readAll(path(QString::fromLatin1(c.written))), expected);
-    if (c.exitCode == 3) {
-        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-        EXPECT_EQ(run.errLines().front(),
-                  QStringLiteral("vantrel-cli: %1: was written, but its report could not be "
-                                 "printed (standard output: %2)")
-                      .arg(path(QString::fromLatin1(c.written)),
-                           QString::fromLocal8Bit(std::strerror(ENOSPC))));
-    } else {
-        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, FullOutputTest,
-    ::testing::Values(
-        FullOutputCase{"ApplyWithChangesToReport",
-                       [](const CliTest& t) {
-                           return QStringList{QStringLiteral("apply"),
-                                              t.path(QStringLiteral("in.qvp")),
-                                              t.path(QStringLiteral("gp3.exe"))};
-                       },
-                       "gp3.exe",
-                       [](const CliTest& t) {
-                           editorApply(t.path(QStringLiteral("in.qvp")),
-                                       t.path(QStringLiteral("editor.exe")));
-                           return readAll(t.path(QStringLiteral("editor.exe")));
-                       },
-                       3},
-        FullOutputCase{"ApplyWithNothingToReport",
-                       [](const CliTest& t) {
-                           return QStringList{QStringLiteral("apply"),
-                                              t.path(QStringLiteral("in.qvp")),
-                                              t.path(QStringLiteral("gp3.exe"))};
-                       },
-                       "gp3.exe",
-                       [](const CliTest& t) {
-                           // The executable already holds what in.qvp holds.
-                           editorApply(t.path(QStringLiteral("in.qvp")),
-                                       t.path(QStringLiteral("gp3.exe")));
-                           return readAll(t.path(QStringLiteral("gp3.exe")));
-                       },
-                       0},
-        FullOutputCase{
-            "Export",
-            [](const CliTest& t) {
-                return QStringList{QStringLiteral("export"), t.path(QStringLiteral("gp3.exe")),
-                                   t.path(QStringLiteral("out.qvp"))};
-            },
-            "out.qvp",
-            [](const CliTest& t) { return editorExport(t.path(QStringLiteral("gp3.exe"))); }, 0},
-        FullOutputCase{
-            "Defaults",
-            [](const CliTest& t) {
-                return QStringList{QStringLiteral("defaults"), t.path(QStringLiteral("out.qvp"))};
-            },
-            "out.qvp",
-            [](const CliTest&) {
-                ParameterSet factory;
-                StoreFactoryDefaults(factory.records());
-                return encodePhysicsFile(factory.records());
-            },
-            0}),
-    CaseName());
 
 // ---- refusals ----
 

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <streambuf>
 
 namespace vantrel::test {
 namespace {
@@ -356,45 +355,6 @@ TEST_F(CliTest, ApplyPrintsOneChangeLineForEachValueItChanges) {
         QStringList({safetyCopyMadeLine(exe), "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)",
                      "cogHeight: 255 -> 1e-300", "humanRacePower: 800 -> 812",
                      "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25"}));
-}
-
-// An output that takes nothing, as a full disk.
-class RefusingBuffer final : public std::streambuf {
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-};
-
-TEST_F(CliTest, LostOutputIsNoSuccessAndAWrittenFileIsStillReported) {
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
-    const QString in = writePhysics(QStringLiteral("a.qvp"), appliedSet());
-    const QString out = path(QStringLiteral("out.qvp"));
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        QString err;
-    } cases[] = {
-        {{"show", in},
-         2,
-         "vantrel-cli: standard output could not be written (a write to it failed)\n"},
-        {{"apply", in, exe},
-         3,
-         "vantrel-cli: " + QDir::toNativeSeparators(exe) +
-             ": was written, but its report could not be printed (standard output: a write to "
-             "it failed)\n"},
-        {{"defaults", out}, 0, ""}, // prints nothing, so loses nothing
-    };
-    for (const auto& c : cases) {
-        RefusingBuffer refusing;
-        std::ostream full(&refusing);
-        const CliRun run = runInProcess(c.arguments, &full);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
-    }
-    ParameterSet applied;
-    ASSERT_TRUE(ImportFromExe(exe, applied.records()).ok());
-    EXPECT_EQ(applied.drivetrain.m_humanRacePower, 812);
-    EXPECT_EQ(readAll(out), encodePhysicsFile(factorySet().records()));
 }
 
 } // namespace

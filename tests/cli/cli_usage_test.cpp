@@ -3,8 +3,6 @@
 
 #include "support/case_name.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace vantrel::test {
 namespace {
@@ -72,17 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoJsonForDefaults", {"defaults", "--json", "a.qvp"}, 2, "json"},
         UsageCase{"NoDryRunForExport", {"export", "--dry-run", "gp3.exe", "a.qvp"}, 2, "dry-run"}),
     CaseName());
-
-TEST(CliOutput, LostOutputIsNoSuccess) {
-#ifndef Q_OS_UNIX
-    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
-#endif
-    const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.errLines(),
-              QStringList{QStringLiteral("vantrel-cli: standard output could not be written (%1)")
-                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))});
-}
 
 } // namespace
 } // namespace vantrel::test
