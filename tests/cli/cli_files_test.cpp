@@ -1,5 +1,6 @@
-// export, apply and defaults: the files they write, byte for byte against the
-// editor's own code paths, and every refusal leaving the folder as it was.
+// export, apply and defaults: the files they write (byte for byte against
+// the editor's in cli_editor_parity_test.cpp), and every refusal leaving the
+// folder as it was.
 #include "cli_support.h"
 
 #include "gamefile/exemap.h"
@@ -32,64 +33,28 @@ ParameterSet decoded(const QByteArray& physicsFile) {
 
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
 
-struct ExportCase {
-    const char* name;
-    std::function<SyntheticExe()> exe;
-    std::function<void(const ParameterSet& exported)> check;
-};
-
-class ExportTest : public CliTest, public ::testing::WithParamInterface<ExportCase> {};
-
-TEST_P(ExportTest, WritesWhatTheEditorSavesAfterItsImport) {
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), GetParam().exe());
+// What the editor would refuse on its pages the export takes as the file
+// holds it (the editor writes what the command line writes in
+// cli_editor_parity_test.cpp).
+TEST_F(CliTest, ExportWritesOutOfRangeAndNonFiniteValuesAsTheyAre) {
+    ParameterSet set = tunedSet();
+    set.drivetrain.m_maxRpm = 30000;
+    set.drivetrain.m_humanRacePower = 70000;
+    set.chassis.m_mass = kPayloadNaN;
+    set.chassis.m_inertiaX = -std::numeric_limits<double>::infinity();
+    set.tires.m_frontSlipAngle = -0.0;
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), exeHolding(set));
     const QString out = path(QStringLiteral("out.qvp"));
     const CliRun run = runCli({QStringLiteral("export"), exe, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
-    const QByteArray written = readAll(out);
-    EXPECT_EQ(written, editorExport(exe));
-    GetParam().check(decoded(written));
+    const ParameterSet s = decoded(readAll(out));
+    EXPECT_EQ(s.drivetrain.m_maxRpm, 30000);
+    EXPECT_EQ(s.drivetrain.m_humanRacePower, 70000);
+    EXPECT_EQ(bitsOf(s.chassis.m_mass), bitsOf(kPayloadNaN));
+    EXPECT_EQ(s.chassis.m_inertiaX, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, ExportTest,
-    ::testing::Values(ExportCase{"Factory", [] { return exeHolding(factorySet()); },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
-                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
-                                 }},
-                      ExportCase{"EveryBitOfTunedValues", [] { return exeHolding(tunedSet()); },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(bitsOf(s.chassis.m_mass),
-                                               bitsOf(tunedSet().chassis.m_mass));
-                                     EXPECT_EQ(bitsOf(s.drivetrain.m_finalDrive),
-                                               bitsOf(tunedSet().drivetrain.m_finalDrive));
-                                 }},
-                      ExportCase{"RearWeightRebuiltFromFront", exeWithInconsistentWeights,
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
-                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
-                                 }},
-                      ExportCase{"OutOfRangeAndNonFiniteAsTheyAre",
-                                 [] {
-                                     ParameterSet set = tunedSet();
-                                     set.drivetrain.m_maxRpm = 30000;
-                                     set.drivetrain.m_humanRacePower = 70000;
-                                     set.chassis.m_mass = kPayloadNaN;
-                                     set.chassis.m_inertiaX =
-                                         -std::numeric_limits<double>::infinity();
-                                     set.tires.m_frontSlipAngle = -0.0;
-                                     return exeHolding(set);
-                                 },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.drivetrain.m_maxRpm, 30000);
-                                     EXPECT_EQ(s.drivetrain.m_humanRacePower, 70000);
-                                     EXPECT_EQ(bitsOf(s.chassis.m_mass), bitsOf(kPayloadNaN));
-                                     EXPECT_EQ(s.chassis.m_inertiaX,
-                                               -std::numeric_limits<double>::infinity());
-                                     EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
-                                 }}),
-    CaseName());
 
 TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     const QString out = path(QStringLiteral("factory.QVP"));
@@ -102,80 +67,12 @@ TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     EXPECT_EQ(written, encodePhysicsFile(factory.records()));
 }
 
-struct ApplyCase {
-    const char* name;
-    std::function<SyntheticExe()> exe;
-    ParameterSet in;
-    qint64 inBytes;
-    QStringList changes; // the lines apply prints
-};
-
-class ApplyTest : public CliTest, public ::testing::WithParamInterface<ApplyCase> {};
-
-TEST_P(ApplyTest, WritesWhatTheEditorsUpdateWritesAndListsTheChanges) {
-    const ApplyCase& c = GetParam();
-    const QString in = writePhysics(QStringLiteral("in.qvp"), c.in, c.inBytes);
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), c.exe());
-    const QString editorsExe = writeExe(QStringLiteral("editor.exe"), c.exe());
-    editorApply(in, editorsExe);
-
-    const CliRun run = runCli({QStringLiteral("apply"), in, exe});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.isEmpty());
-    EXPECT_EQ(readAll(exe), readAll(editorsExe));
-    EXPECT_EQ(run.outLines(), QStringList{safetyCopyMadeLine(exe)} + c.changes);
-}
-
 SyntheticExe factoryExeWith(double mass, double maxRpm) {
     ParameterSet set = factorySet();
     set.chassis.m_mass = mass;
     set.drivetrain.m_maxRpm = maxRpm;
     return exeHolding(set);
 }
-
-ParameterSet factoryWithFront(double front) {
-    ParameterSet set = factorySet();
-    set.chassis.m_frontWeight = front;
-    set.chassis.m_rearWeight = 100 - front;
-    return set;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, ApplyTest,
-    ::testing::Values(
-        ApplyCase{"FullFile",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  188,
-                  {"mass: 610 -> 605", "maxRpm: 17000 -> 16600"}},
-        ApplyCase{"BaseBlockOnlyKeepsTheExesLaterValues",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  92,
-                  {"mass: 610 -> 605"}},
-        ApplyCase{"EmptyFileChangesNoStoredValue",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  0,
-                  {}},
-        ApplyCase{"ShorterFileKeepsTheExesWeightsWithTheWeightRule",
-                  exeWithInconsistentWeights,
-                  tunedSet(),
-                  156,
-                  {"downforceDragRatio: 2.155 -> 0.3",
-                   "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)", "rearWeight: 52 -> 54",
-                   "humanRacePower: 800 -> 812",
-                   "finalDrive: 5.848739496 -> 5.848739496 "
-                   "(exactly 5.848739496 -> 5.848739496000001)",
-                   "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25",
-                   "rearSlipAngle: -4 -> -4.125"}},
-        ApplyCase{"WeightsAsTheUpdateScalesThem",
-                  [] { return factoryExeWith(605, 16600); },
-                  factoryWithFront(33.3),
-                  188,
-                  {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
-        ApplyCase{"TunedOverTuned", [] { return exeHolding(tunedSet()); }, tunedSet(), 188, {}}),
-    CaseName());
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
 #ifndef Q_OS_UNIX

@@ -46,10 +46,13 @@ bool holdsMember(const QByteArray& pack, const char* key, const char* value) {
 }
 
 TEST_F(CliTest, AnExportedPackAppliedToAnotherExecutableWritesTheSameMappedBytes) {
-    // The source as the editor's update leaves it, so that its write-only
-    // copies agree with its values.
+    // The source as an update leaves it, so that its write-only copies agree
+    // with its values.
     const QString source = writeExe(QStringLiteral("source.exe"), factorySet());
-    editorApply(writePhysics(QStringLiteral("set.qvp"), awkwardAcceptedSet()), source);
+    ASSERT_EQ(runCli({QStringLiteral("apply"),
+                      writePhysics(QStringLiteral("set.qvp"), awkwardAcceptedSet()), source})
+                  .exitCode,
+              0);
     const QString pack = path(QStringLiteral("pack.json"));
     ASSERT_EQ(runCli({QStringLiteral("export"), source, pack, QStringLiteral("--json")}).exitCode,
               0);
@@ -73,12 +76,13 @@ TEST_F(CliTest, AnExportedPackAppliedToAnotherExecutableWritesTheSameMappedBytes
     EXPECT_EQ(doubleBitsAt(written, 1241760), 0x8000000000000000u); // -0.0
     EXPECT_EQ(int32At(written, 1249664), -99999999);
 
-    // The editor's way, through the exported physics file, writes the same.
+    // The editor's way, through the exported physics file (which the editor
+    // loads as apply does, cli_editor_parity_test.cpp), writes the same.
     const QString physics = path(QStringLiteral("out.qvp"));
     ASSERT_EQ(runCli({QStringLiteral("export"), source, physics}).exitCode, 0);
-    const QString editors = writeExe(QStringLiteral("editor.exe"), tunedSet());
-    editorApply(physics, editors);
-    EXPECT_EQ(mappedBytes(readAll(editors)), mappedBytes(written));
+    const QString throughPhysics = writeExe(QStringLiteral("other.exe"), tunedSet());
+    ASSERT_EQ(runCli({QStringLiteral("apply"), physics, throughPhysics}).exitCode, 0);
+    EXPECT_EQ(mappedBytes(readAll(throughPhysics)), mappedBytes(written));
 }
 
 // ---- packs written by hand, applied to a factory gp3.exe ----

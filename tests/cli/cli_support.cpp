@@ -134,22 +134,6 @@ ParameterSet tunedSet() {
     return set;
 }
 
-QByteArray editorExport(const QString& exePath) {
-    ParameterSet set;
-    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    RefreshDerived(set.records());
-    return encodePhysicsFile(set.records());
-}
-
-void editorApply(const QString& inPath, const QString& exePath) {
-    ParameterSet set;
-    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    RefreshDerived(set.records());
-    EXPECT_TRUE(LoadPhysicsFile(inPath, set.records()).ok());
-    RefreshDerived(set.records());
-    EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
-}
-
 ParameterSet refreshed(ParameterSet set) {
     RefreshDerived(set.records());
     return set;

@@ -1,6 +1,5 @@
-// Running the real vantrel-cli, or its commands in this process, and what the
-// editor's own code paths give for the same files, for comparison byte for
-// byte.
+// Running the real vantrel-cli, or its commands in this process, the files
+// they run on, and the checks of what they print and write.
 #pragma once
 
 #include "cli/output.h"
@@ -87,12 +86,6 @@ SyntheticExe exeHolding(const ParameterSet& set);
 // The factory set with values away from it, several with more bits than
 // their 15-digit text form shows.
 ParameterSet tunedSet();
-
-// The physics file the editor saves right after importing exePath.
-QByteArray editorExport(const QString& exePath);
-
-// The editor's import of exePath, Load of inPath and update, on exePath.
-void editorApply(const QString& inPath, const QString& exePath);
 
 // The derived values as the editor computes them for a set.
 ParameterSet refreshed(ParameterSet set);

@@ -3,7 +3,6 @@
 
 #include "support/case_name.h"
 
-
 namespace vantrel::test {
 namespace {
 
