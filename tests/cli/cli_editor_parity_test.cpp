@@ -32,19 +32,6 @@ struct ParityCase {
     std::function<void(const ParameterSet&)> check = {}; // Export: the file written
 };
 
-ParameterSet decoded(const QByteArray& physicsFile) {
-    ParameterSet set;
-    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
-    return set;
-}
-
-SyntheticExe factoryExeWith(double mass, double maxRpm) {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = mass;
-    set.drivetrain.m_maxRpm = maxRpm;
-    return exeHolding(set);
-}
-
 ParameterSet factoryWithFront(double front) {
     ParameterSet set = factorySet();
     set.chassis.m_frontWeight = front;

@@ -25,12 +25,6 @@ using test::PrintTo;
 
 namespace fs = std::filesystem;
 
-ParameterSet decoded(const QByteArray& physicsFile) {
-    ParameterSet set;
-    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
-    return set;
-}
-
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
 
 // What the editor would refuse on its pages the export takes as the file
@@ -65,13 +59,6 @@ TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     ParameterSet factory;
     StoreFactoryDefaults(factory.records());
     EXPECT_EQ(written, encodePhysicsFile(factory.records()));
-}
-
-SyntheticExe factoryExeWith(double mass, double maxRpm) {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = mass;
-    set.drivetrain.m_maxRpm = maxRpm;
-    return exeHolding(set);
 }
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {

@@ -119,6 +119,19 @@ SyntheticExe exeHolding(const ParameterSet& set) {
     return SyntheticExe().putStoredValues(set.records());
 }
 
+SyntheticExe factoryExeWith(double mass, double maxRpm) {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = mass;
+    set.drivetrain.m_maxRpm = maxRpm;
+    return exeHolding(set);
+}
+
+ParameterSet decoded(const QByteArray& physicsFile) {
+    ParameterSet set;
+    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
+    return set;
+}
+
 ParameterSet tunedSet() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = std::nextafter(605.0, 1000.0);

@@ -82,6 +82,11 @@ QString safetyCopyMadeLine(const QString& exe);
 
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
+// One holding the factory set with this mass and Max RPM.
+SyntheticExe factoryExeWith(double mass, double maxRpm);
+
+// The set a physics file holds, over an all-zero one.
+ParameterSet decoded(const QByteArray& physicsFile);
 
 // The factory set with values away from it, several with more bits than
 // their 15-digit text form shows.
