@@ -185,15 +185,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ShowTextCase {
     const char* name;
-    qint64 bytes;     // of the factory set's physics file
+    ParameterSet set;
+    qint64 bytes;     // of the set's physics file
     const char* text; // after the file's name
 };
+
+// Values of the base block away from the factory ones, of other widths.
+ParameterSet baseBlockSet() {
+    return factoryWith([](ParameterSet& s) {
+        s.chassis.m_downforceCoef = 40001;
+        s.chassis.m_downforceDragRatio = 2.1;
+        s.chassis.m_mass = 600.5;
+        s.chassis.m_mechanicalGrip = -500001;
+        s.chassis.m_inertiaX = 601.5;
+        s.chassis.m_inertiaY = 651.25;
+        s.chassis.m_inertiaZ = 101.125;
+        s.chassis.m_frontTrack = 1466;
+        s.chassis.m_rearTrack = 1411;
+        s.chassis.m_brakingForce = 5633;
+        s.drivetrain.m_humanRacePower = 801;
+        s.drivetrain.m_humanQualyPower = 802;
+        s.drivetrain.m_upshiftPenalty = 2561;
+        s.drivetrain.m_flywheelInertia = 0.051;
+    });
+}
 
 class ShowTextTest : public CliTest, public ::testing::WithParamInterface<ShowTextCase> {};
 
 // Page by page, in columns as wide as their widest entry.
 TEST_P(ShowTextTest, AlignsLabelsValuesAndUnitsPageByPage) {
-    const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), GetParam().bytes);
+    const QString file = writePhysics(QStringLiteral("a.qvp"), GetParam().set, GetParam().bytes);
     const CliRun run = runInProcess({QStringLiteral("show"), file});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.toStdString(), "");
@@ -204,7 +225,7 @@ TEST_P(ShowTextTest, AlignsLabelsValuesAndUnitsPageByPage) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, ShowTextTest,
     ::testing::Values(
-        ShowTextCase{"BlocksAAndBaseWithoutB", 156,
+        ShowTextCase{"BlocksAAndBaseWithoutB", factorySet(), 156,
                      ": physics file of a shorter layout, holding 22 of the 26 values\n"
                      "\n"
                      "Chassis/General\n"
@@ -246,30 +267,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
                      "  All-wheel Easy-Edit: Grip                1990         unk\n"
                      "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n"},
-        ShowTextCase{"BaseBlockOnly", 92,
+        ShowTextCase{"BaseBlockOnly", baseBlockSet(), 92,
                      ": physics file of a shorter layout, holding 14 of the 26 values\n"
                      "\n"
                      "Chassis/General\n"
-                     "  Downforce Coefficient                    44369    unknown\n"
-                     "  Downforce/Drag Ratio                     2.155    kg/kg\n"
-                     "  Mass                                     605      kg\n"
-                     "  Human Mechanical Grip (weight)           -524288  unknown\n"
-                     "  X-axis Rotational Inertia                600      kg m^2\n"
-                     "  Y-axis Rotational Inertia                650      kg m^2\n"
-                     "  Z-axis Rotational Inertia                100      kg m^2\n"
-                     "  Front Track                              1465     mm\n"
-                     "  Rear Track                               1410     mm\n"
-                     "  Braking Force                            5632     lb ft(?)\n"
+                     "  Downforce Coefficient                    40001    unknown\n"
+                     "  Downforce/Drag Ratio                     2.1      kg/kg\n"
+                     "  Mass                                     600.5    kg\n"
+                     "  Human Mechanical Grip (weight)           -500001  unknown\n"
+                     "  X-axis Rotational Inertia                601.5    kg m^2\n"
+                     "  Y-axis Rotational Inertia                651.25   kg m^2\n"
+                     "  Z-axis Rotational Inertia                101.125  kg m^2\n"
+                     "  Front Track                              1466     mm\n"
+                     "  Rear Track                               1411     mm\n"
+                     "  Braking Force                            5633     lb ft(?)\n"
                      "  Weight Distribution (human only): Front  absent\n"
                      "  Weight Distribution (human only): Rear   absent\n"
                      "  Wheelbase                                absent   mm\n"
                      "  CoG Height                               absent   mm\n"
                      "\n"
                      "Engine/Drivetrain\n"
-                     "  Human Race Power                         800      BHP @ 16600 RPM\n"
-                     "  Human Qualy Power                        800      BHP @ 16600 RPM\n"
-                     "  Upshift \"Penalty\"                        2560     unknown\n"
-                     "  Flywheel Inertia                         0.05     kg m^2\n"
+                     "  Human Race Power                         801      BHP @ 16600 RPM\n"
+                     "  Human Qualy Power                        802      BHP @ 16600 RPM\n"
+                     "  Upshift \"Penalty\"                        2561     unknown\n"
+                     "  Flywheel Inertia                         0.051    kg m^2\n"
                      "  Final Drive Ratio                        absent\n"
                      "  Max RPM                                  absent   RPM\n"
                      "\n"
@@ -284,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Derived values (computed as the editor computes them)\n"
                      "  Actual Race Power                        absent   BHP @ Max. RPM\n"
                      "  Actual Qualy Power                       absent   BHP @ Max. RPM\n"
-                     "  Maximum Race Torque                      313      lb ft @ 10000 RPM\n"
-                     "  Maximum Qualy Torque                     313      lb ft @ 10000 RPM\n"
+                     "  Maximum Race Torque                      314      lb ft @ 10000 RPM\n"
+                     "  Maximum Qualy Torque                     314      lb ft @ 10000 RPM\n"
                      "  All-wheel Easy-Edit: Grip                absent   unk\n"
                      "  All-wheel Easy-Edit: Slip Angle?         absent   unk\n"}),
     CaseName());
