@@ -144,9 +144,9 @@ namespace {
 void storeChanges(const StoredValues& given, Records set) {
     storePresentValues(given, set);
     if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
-        ApplyRearWeight(set.chassis);
+        applyRearWeightInRecord(set.chassis);
     }
-    RefreshDerived(set);
+    refreshDerivedInRecords(set);
 }
 
 const FieldInfo* firstRefusedField(ConstRecords records) {
@@ -190,7 +190,7 @@ int importForUpdate(Console& console, const QString& exePath, StoredValues& befo
         return refuse(console, error);
     }
     before = StoredValues::whole(set);
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return kExitOk;
 }
 

@@ -21,7 +21,7 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
     if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
         return refuse(console, error);
     }
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }

@@ -148,7 +148,7 @@ ParameterSet tunedSet() {
 }
 
 ParameterSet refreshed(ParameterSet set) {
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 
