@@ -1,5 +1,6 @@
 // The command line writes what the editor writes: export what Save writes
-// right after the start-up import, apply what Load and then Update write.
+// right after the start-up import, defaults what Save writes after
+// Defaults, apply what Load and then Update write.
 // The editor runs here as a user drives it, through the fake platform, on
 // a game directory of its own; vantrel-cli on a copy of the same files.
 #include "cli_support.h"
@@ -20,7 +21,7 @@ namespace {
 
 using test::PrintTo;
 
-enum class Command { Export, Apply };
+enum class Command { Export, Defaults, Apply };
 
 struct ParityCase {
     const char* name;
@@ -29,7 +30,7 @@ struct ParityCase {
     ParameterSet in; // Apply: the physics file loaded and applied
     qint64 inBytes;
     QStringList changes;                                 // Apply: the lines it prints
-    std::function<void(const ParameterSet&)> check = {}; // Export: the file written
+    std::function<void(const ParameterSet&)> check = {}; // Export, Defaults: the file written
 };
 
 ParameterSet factoryWithFront(double front) {
@@ -51,7 +52,10 @@ QByteArray editorWrites(const ParityCase& c, const QByteArray& inFile) {
     const QString in = game.path(QStringLiteral("in.qvp"));
     EXPECT_TRUE(writeAll(in, inFile));
     auto editor = startEditor();
-    if (c.command == Command::Export) {
+    if (c.command != Command::Apply) {
+        if (c.command == Command::Defaults) {
+            click(*editor, ui::CEditorDlg::kDefaultsId);
+        }
         platform.fileNames = {saved};
         click(*editor, ui::CEditorDlg::kSaveId);
     } else {
@@ -64,7 +68,7 @@ QByteArray editorWrites(const ParityCase& c, const QByteArray& inFile) {
                                                                QStringLiteral("Done.")})
                                                 : QStringList())
         << said.join(QLatin1Char('|')).toStdString();
-    return readAll(c.command == Command::Export ? saved : game.exePath());
+    return readAll(c.command == Command::Apply ? game.exePath() : saved);
 }
 
 TEST_P(ParityTest, CommandLineWritesWhatTheEditorWrites) {
@@ -73,9 +77,11 @@ TEST_P(ParityTest, CommandLineWritesWhatTheEditorWrites) {
     const QString exe = writeExe(QStringLiteral("gp3.exe"), c.exe());
     const QByteArray byEditor = editorWrites(c, readAll(in));
 
-    if (c.command == Command::Export) {
+    if (c.command != Command::Apply) {
         const QString out = path(QStringLiteral("out.qvp"));
-        const CliRun run = runCli({QStringLiteral("export"), exe, out});
+        const CliRun run =
+            runCli(c.command == Command::Export ? QStringList{QStringLiteral("export"), exe, out}
+                                                : QStringList{QStringLiteral("defaults"), out});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         const QByteArray written = readAll(out);
@@ -122,6 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  [](const ParameterSet& s) {
                                      EXPECT_EQ(s.chassis.m_frontWeight, 46);
+                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
+                                 }},
+                      ParityCase{"DefaultsOverTunedValues",
+                                 Command::Defaults,
+                                 [] { return exeHolding(tunedSet()); },
+                                 {},
+                                 0,
+                                 {},
+                                 [](const ParameterSet& s) {
+                                     EXPECT_EQ(s.chassis.m_mass, 605);
+                                     EXPECT_EQ(bitsOf(s.drivetrain.m_finalDrive),
+                                               0x4017651BF76892F8u);
+                                     EXPECT_EQ(bitsOf(s.tires.m_rearLongGrip), 0xC09C82BD566CF41Fu);
                                      EXPECT_EQ(s.chassis.m_rearWeight, 54);
                                  }},
                       ParityCase{"ApplyFullFile",

@@ -4,7 +4,6 @@
 #include "cli_support.h"
 
 #include "gamefile/exemap.h"
-#include "model/defaults.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
@@ -55,10 +54,15 @@ TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     const CliRun run = runCli({QStringLiteral("defaults"), out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = readAll(out);
-    ASSERT_EQ(written.size(), kPhysicsFileSize);
-    ParameterSet factory;
-    StoreFactoryDefaults(factory.records());
-    EXPECT_EQ(written, encodePhysicsFile(factory.records()));
+    ASSERT_EQ(written.size(), 188);
+    // A value of each block at its literal offset; the whole file is the
+    // editor's Defaults and Save (cli_editor_parity_test.cpp).
+    EXPECT_EQ(int32At(written, 0), 44369);
+    EXPECT_EQ(doubleBitsAt(written, 68), 0x40013D70A3D70A3Du);  // 2.155
+    EXPECT_EQ(doubleBitsAt(written, 92), 0x4017651BF76892F8u);  // 5.848739496
+    EXPECT_EQ(doubleBitsAt(written, 116), 0xC09D1BE05BC01A37u); // -1862.9691
+    EXPECT_EQ(doubleBitsAt(written, 164), bitsOf(54));
+    EXPECT_EQ(doubleBitsAt(written, 180), bitsOf(255));
 }
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
