@@ -70,7 +70,9 @@ void PagesTest::leavingMaxRpmRecomputesThePowers() {
     typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
     leave(f.edit(FieldId::maxRpm));
     QVERIFY(f.text(FieldId::actualRacePower).toDouble() > 800);
-    QCOMPARE(f.editor->parameters().drivetrain.m_actualRacePower, actualFromHumanPower(800, 20000));
+    // 800 at 20000 rpm (high regime), computed apart from the code.
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_actualRacePower),
+             quint64{0x408932FA2C8D31B2});
     QCOMPARE(f.text(FieldId::maxRaceTorque), QStringLiteral("313"));
 }
 
@@ -152,7 +154,7 @@ void PagesTest::changingAnActualPowerSetsTheHumanPower() {
     leave(f.edit(FieldId::actualQualyPower));
     QCOMPARE(f.text(FieldId::humanQualyPower), QStringLiteral("900"));
     QCOMPARE(f.text(FieldId::humanRacePower), QStringLiteral("800"));
-    QCOMPARE(f.text(FieldId::maxQualyTorque), QString::number(torqueOfHumanPower(900)));
+    QCOMPARE(f.text(FieldId::maxQualyTorque), QStringLiteral("353")); // trunc(353.086...)
 }
 
 void PagesTest::weightEdits_data() {
@@ -272,7 +274,9 @@ void PagesTest::leavingAnEditWithARefusedEntryStillComputes() {
     leave(f.edit(FieldId::maxRpm));
     QCOMPARE(f.platform.messageTexts(),
              QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
-    QCOMPARE(f.editor->parameters().drivetrain.m_actualRacePower, actualFromHumanPower(800, 25000));
+    // 800 at the refused 25000 rpm, high regime: 718.473895582329.
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_actualRacePower),
+             quint64{0x408673CA89C45E96});
     QCOMPARE(QApplication::focusWidget(), f.edit(FieldId::maxRpm));
     QCOMPARE(f.edit(FieldId::maxRpm)->selectedText(), QStringLiteral("25000"));
 }
