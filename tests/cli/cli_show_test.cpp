@@ -110,7 +110,16 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
                         key);
     }
 
-    const ParameterSet derived = refreshed(expected);
+    // The derived values of the tuned set's Human Race Power 812, Human Qualy
+    // Power 800, Max RPM 17250.5 (high regime), front lateral grip 2001.25 and
+    // rear slip angle -4.125, computed apart from the code.
+    ParameterSet derived;
+    derived.drivetrain.m_actualRacePower = std::bit_cast<double>(0x40898B88A435C6B8ull);
+    derived.drivetrain.m_actualQualyPower = std::bit_cast<double>(0x40892AE3F13B4975ull);
+    derived.drivetrain.m_maxRaceTorque = 318;
+    derived.drivetrain.m_maxQualyTorque = 313;
+    derived.tires.m_easyGrip = 2001.25;
+    derived.tires.m_easySlipAngle = -4.125;
     const QJsonObject derivedJson = json.value(QStringLiteral("derived")).toObject();
     EXPECT_EQ(derivedJson.size(), 6);
     std::size_t shown = 0;

@@ -1,8 +1,6 @@
 #include "cli_support.h"
 
 #include "cli/commandline.h"
-#include "gamefile/gameexe.h"
-#include "model/derived.h"
 #include "physfile/physfile.h"
 #include "support/literal_exe_map.h"
 
@@ -144,11 +142,6 @@ ParameterSet tunedSet() {
     set.drivetrain.m_finalDrive = std::nextafter(5.848739496, 10.0);
     set.tires.m_frontLatGrip = 2001.25;
     set.tires.m_rearSlipAngle = -4.125;
-    return set;
-}
-
-ParameterSet refreshed(ParameterSet set) {
-    refreshDerivedInRecords(set.records());
     return set;
 }
 

@@ -92,9 +92,6 @@ ParameterSet decoded(const QByteArray& physicsFile);
 // their 15-digit text form shows.
 ParameterSet tunedSet();
 
-// The derived values as the editor computes them for a set.
-ParameterSet refreshed(ParameterSet set);
-
 class CliTest : public ::testing::Test {
 public:
     QString path(const QString& name) const;
