@@ -4,8 +4,8 @@
 
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
-#include "reliability/nth_fault.h"
 #include "support/case_name.h"
+#include "support/nth_fault.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -18,6 +18,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 struct SetCase {
     const char* name;
     QStringList assignments;
@@ -27,10 +29,6 @@ struct SetCase {
     Int32s physicsInts;
     QStringList changes; // the lines set prints, for both
 };
-
-void PrintTo(const SetCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SetTest : public CliTest, public ::testing::WithParamInterface<SetCase> {};
 
@@ -273,10 +271,6 @@ struct DryRunCase {
     // lines the dry run prints.
     std::function<std::pair<QStringList, QStringList>(const CliTest&)> prepare;
 };
-
-void PrintTo(const DryRunCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DryRunTest : public CliTest, public ::testing::WithParamInterface<DryRunCase> {};
 

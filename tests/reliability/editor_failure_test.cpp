@@ -5,8 +5,8 @@
 // content was in place, and the message says so. "Load" and "Import from
 // gp3.exe" with each of their file operations failed change nothing on the
 // pages.
-#include "child_process.h"
-#include "nth_fault.h"
+#include "support/child_process.h"
+#include "support/nth_fault.h"
 
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
@@ -72,7 +72,7 @@ struct EditedGame {
         writeAll(physicsPath, physicsBefore);
         entriesBefore = entries();
         editor = startEditor();
-        typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+        typeInto(editOf(*editor, FieldId::mass), QStringLiteral("611.5"));
         shownBefore = shown();
     }
 
@@ -160,7 +160,7 @@ void EditorFailureTest::updateAfterAnotherProgramChangedTheFile() {
     QCOMPARE(readAll(game.dir.exePath()), changed);
 
     game.importExe();
-    typeInto(editOf(game.editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+    typeInto(editOf(*game.editor, FieldId::mass), QStringLiteral("611.5"));
     game.update();
     QCOMPARE(game.platform.messageTexts().last(), kDone);
     game.update();

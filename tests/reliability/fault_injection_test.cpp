@@ -9,7 +9,7 @@
 // another writer may already rely on it. The operations are those of the
 // one design both systems run, so the same list holds on POSIX and on
 // Windows.
-#include "reliability/nth_fault.h"
+#include "support/nth_fault.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
@@ -30,7 +30,7 @@ namespace {
 
 // A set that differs from the factory set in stored and derived values, so
 // that any change a failed run makes shows.
-ParameterSet editedSet() {
+ParameterSet editedSetWithDerived() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = 612.5;
     set.chassis.m_frontWeight = 47.25;
@@ -63,7 +63,8 @@ void PrintTo(const Scenario& c, std::ostream* os) {
 
 std::vector<Scenario> scenarios() {
     const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();
-    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+    const QByteArray edited =
+        SyntheticExe().putStoredValues(editedSetWithDerived().records()).bytes();
     const QByteArray physics = encodePhysicsFile(factorySet().records());
     const auto update = [](const QString& path, ParameterSet& set) {
         return UpdateExe(path, set.records());
@@ -164,7 +165,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     if (scenario.existingCopy) {
         EXPECT_TRUE(writeAll(copy, *scenario.existingCopy));
     }
-    RunResult run{{}, {}, {}, {}, {}, editedSet()};
+    RunResult run{{}, {}, {}, {}, {}, editedSetWithDerived()};
     {
         NthOperationFault fault(failAt);
         run.error = scenario.run(path, run.recordsAfter);
@@ -189,7 +190,7 @@ TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething
     const bool fileChanged =
         clean.fileAfter != scenario.existing || clean.copyAfter != scenario.existingCopy;
     const bool recordsChanged =
-        !firstDifference(clean.recordsAfter.records(), editedSet().records()).empty();
+        !firstDifference(clean.recordsAfter.records(), editedSetWithDerived().records()).empty();
     EXPECT_TRUE(fileChanged || recordsChanged);
 }
 
@@ -229,7 +230,8 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
             << "the safety copy changed";
         EXPECT_EQ(run.entriesAfter, copyNamed ? clean.entriesAfter : entriesBefore)
             << "files were left beside it";
-        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");
+        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSetWithDerived().records()),
+                  "");
     }
 }
 

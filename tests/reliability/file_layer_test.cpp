@@ -3,8 +3,8 @@
 // links and other names at the copy's name, a copy changed while it is
 // restored, and the metadata a copy and a restore carry.
 #include "file_fixtures.h"
-#include "nth_fault.h"
-#include "scratch_dir.h"
+#include "support/nth_fault.h"
+#include "support/scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
@@ -30,6 +30,8 @@
 
 namespace vantrel::test {
 namespace {
+
+using test::PrintTo;
 
 QByteArray nameOf(const QString& path) {
     return QFile::encodeName(path);
@@ -147,10 +149,6 @@ struct CopyNameCase {
     // Puts something at the copy's name, beside exe.
     std::function<void(const QString& exe, const QString& copy)> make;
 };
-
-void PrintTo(const CopyNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class AtTheCopysName : public testing::TestWithParam<CopyNameCase> {};
 
