@@ -82,11 +82,12 @@ struct UpdateOptions {
 // executable signature (NotGameExe, checked on the bytes that are copied), a
 // file changed since options.readAs (Changed), a file that cannot be
 // written, a safety copy that could not restore it (NotGameExe: it must be
-// moved away by hand; a link or another name of a file is none). When it has no safety copy yet, one is made first, from
-// the file as it was; when that fails nothing is written, and once made it
-// is never removed. On any failure the file is as it was. safetyCopyMade
-// (when given) is the copy's path when this call made it (a dry run: would
-// make it), empty otherwise.
+// moved away by hand; a link or another name of a file is none). When it
+// has no safety copy yet, one is made first, from the file as it was; when
+// that fails nothing is written, and once made it is never removed. On
+// any failure the file is as it was. safetyCopyMade (when given) is the
+// copy's path when this call made it (a dry run: would make it), empty
+// otherwise.
 FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade = nullptr,
                     const UpdateOptions& options = {});
 
