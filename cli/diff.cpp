@@ -2,7 +2,7 @@
 #include "cli/command.h"
 #include "cli/commandparts.h"
 #include "cli/storedvalues.h"
-#include "cli/valuetext.h"
+#include "packfile/valuetext.h"
 
 #include <string>
 #include <vector>

@@ -20,10 +20,12 @@ StoredValues valuesOrNone(const QString& path) {
 
 } // namespace
 
-int runRestore(Console& console, const QString& exePath, bool dryRun) {
-    if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
+int runRestore(Console& console, const QString& givenExePath, bool dryRun) {
+    if (int refused = requireGameExe(console, givenExePath); refused != kExitOk) {
         return refused;
     }
+    // The names the editor's update gave the executable and its copy.
+    const QString exePath = gameExeAsFound(givenExePath);
     const QString copy = safetyCopyPath(exePath);
     const StoredValues before = valuesOrNone(exePath);
     const StoredValues after = valuesOrNone(copy);
@@ -64,7 +66,9 @@ const Command& restoreCommand() {
             "restore puts the copy back over GP3EXE, replacing it only once complete,\n"
             "after checking that the copy is still a game executable long enough for\n"
             "the values and, when GP3EXE exists, of the same length. The copy stays, so\n"
-            "a later write makes no new one.\n\n"
+            "a later write makes no new one. As the editor does, restore finds GP3EXE\n"
+            "in any case of its letters (gp3.exe names GP3.EXE, and the safety copy\n"
+            "GP3.EXE.vantrel-original that an update of GP3.EXE made).\n\n"
             "Prints one line for each stored value that changes in GP3EXE, as apply\n"
             "does, then:\n"
             "  restored GP3EXE from GP3EXE.vantrel-original\n"

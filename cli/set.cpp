@@ -3,11 +3,13 @@
 // as its Save writes it.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "model/textform.h"
+#include "packfile/jsonpack.h"
+#include "packfile/nearestname.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <optional>
@@ -33,13 +35,18 @@ std::optional<Value> parsedValue(const FieldInfo& field, const std::string& text
 QString readAssignment(const QString& argument, StoredValues& given) {
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (equals <= 0) {
-        return QStringLiteral("'%1' is not KEY=VALUE").arg(argument);
+        return QStringLiteral("'%1' is not KEY=VALUE").arg(shownText(argument));
     }
     const QString key = argument.left(equals);
     const QString text = argument.mid(equals + 1);
     const FieldInfo* field = fieldWithKey(key.toStdString());
     if (field == nullptr) {
-        return QStringLiteral("'%1' is no key of a value (show --help lists them)").arg(key);
+        if (const std::optional<std::string> meant = nearestKey(key.toStdString())) {
+            return QStringLiteral("'%1' is no key of a value; did you mean %2?")
+                .arg(shownText(key), QString::fromStdString(*meant));
+        }
+        return QStringLiteral("'%1' is no key of a value (show --help lists them)")
+            .arg(shownText(key));
     }
     if (!field->stored) {
         return QStringLiteral("'%1' is a derived value (%2), never written")
@@ -51,7 +58,7 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     const std::optional<Value> value = parsedValue(*field, text.toStdString());
     if (!value) {
         return QStringLiteral("%1: '%2' is not %3")
-            .arg(argument, text,
+            .arg(shownText(argument), shownText(text),
                  field->type == ValueType::Int32 ? QStringLiteral("an integer")
                                                  : QStringLiteral("a number"));
     }
@@ -106,7 +113,7 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(path), path);
         !problem.isEmpty()) {
         return refuse(console, path, problem);
@@ -158,24 +165,29 @@ const Command& setCommand() {
         QStringLiteral(
             "TARGET is a game executable or a physics file (TARGET.qvp). Each KEY is the\n"
             "key of a stored value, as show --json and show --help name it, and VALUE\n"
-            "its text as it is typed on the editor's pages (blanks around it ignored; an\n"
-            "integer field takes an optional sign and digits, a decimal field a decimal\n"
-            "number with an optional exponent and a point in every locale). Each value\n"
-            "must lie within the range the editor accepts (see show --help).\n\n"
+            "its text as it is typed on the editor's pages: an integer field takes an\n"
+            "optional sign and digits, a decimal field a decimal number with an optional\n"
+            "exponent and a point in every locale. Blanks and tabs around the number\n"
+            "are ignored; any other character, a line end included, is refused. Each\n"
+            "value must lie within the range the editor accepts (see show --help).\n\n"
             "A game executable is changed as the editor changes it when it has read it,\n"
-            "the values have been typed and \"Update gp3.exe\" has run: the weight rule\n"
-            "applies (rear weight := 100 - front weight, then front := 100 - rear; a\n"
-            "rear weight given alone first sets the front to 100 - rear, as the\n"
-            "editor's rear weight field does), the 29 values are written at once, and\n"
-            "the safety copy is made before the first write, as by apply. A physics\n"
-            "file is changed as the editor's Load, the typing and Save change it: all\n"
-            "188 bytes are written at once, with the same weight rule. It must exist\n"
+            "the values have been typed and \"Update gp3.exe\" has run: a front weight\n"
+            "given sets the rear weight to 100 - front and is written as given, as the\n"
+            "front weight field does; a rear weight given without it sets the front\n"
+            "to 100 - rear, as the rear weight field does. The 29 values are written\n"
+            "at once, and the safety copy is made before the first write, as by\n"
+            "apply. A physics file is changed as the editor's Load, the typing and\n"
+            "Save change it: all 188 bytes are written at once, the weights typed by\n"
+            "the same rule (the Load rebuilds those of the file first: rear := 100 -\n"
+            "front, then front := 100 - rear). It must exist\n"
             "and hold all 26 values (an older, shorter one is refused rather than\n"
             "completed with invented values; defaults or export writes a new one).\n\n"
             "An unknown key, the key of a derived value, a key given twice, an\n"
             "argument that is not KEY=VALUE, a value that does not parse or lies\n"
             "outside its range, and a set the editor would refuse as apply refuses one\n"
-            "(derived values included) are refused naming the key; nothing is written.\n\n"
+            "(derived values included) are refused naming the key; nothing is written.\n"
+            "A refusal writes a tab, a line end or another control character in a key or\n"
+            "a value as \\t, \\n, \\r, \\xHH or \\uHHHH, and a backslash as \\\\.\n\n"
             "Prints one line for each stored value that changes in TARGET, as apply\n"
             "does:\n"
             "  key: old -> new\n"

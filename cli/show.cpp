@@ -1,9 +1,9 @@
 // show FILE [--json]: the stored values of a file, page by page or as JSON,
 // and the derived values computed from them.
 #include "cli/command.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
-#include "cli/valuetext.h"
+#include "packfile/jsonpack.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <algorithm>

@@ -3,8 +3,10 @@
 // IEEE double, one operation at a time, in the order written.
 #pragma once
 
+#include "model/fields.h"
 #include "model/parameters.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vantrel {
@@ -57,21 +59,41 @@ int sliderPositionForRearWeight(double rearWeight);
 inline constexpr int kWeightSliderMin = 0;
 inline constexpr int kWeightSliderMax = 100;
 
-// The page operations, on their own record.
-void RecalcFromHumanPower(DrivetrainRecord& drivetrain);
-void RecalcFromActualPower(DrivetrainRecord& drivetrain);
-void OptimizeFinalDrive(DrivetrainRecord& drivetrain);
-void ApplyFrontWeight(ChassisRecord& chassis);
-void ApplyRearWeight(ChassisRecord& chassis);
-void ApplySliderWeight(ChassisRecord& chassis, int sliderPosition);
-void SyncEasyGrip(TireRecord& tires);
-void SyncEasySlipAngle(TireRecord& tires);
-void ApplyEasyGrip(TireRecord& tires);
-void ApplyEasySlipAngle(TireRecord& tires);
+// The computations of the page operations on the record alone, without
+// the page's exchange with its controls; the pages' own operations (and
+// RefreshDerived of the main window) keep the plain names.
+void recalcFromHumanPowerInRecord(DrivetrainRecord& drivetrain);
+void recalcFromActualPowerInRecord(DrivetrainRecord& drivetrain);
+void optimizeFinalDriveInRecord(DrivetrainRecord& drivetrain);
+void applyFrontWeightInRecord(ChassisRecord& chassis);
+void applyRearWeightInRecord(ChassisRecord& chassis);
+void applySliderWeightInRecord(ChassisRecord& chassis, int sliderPosition);
+void syncEasyGripInRecord(TireRecord& tires);
+void syncEasySlipAngleInRecord(TireRecord& tires);
+void applyEasyGripInRecord(TireRecord& tires);
+void applyEasySlipAngleInRecord(TireRecord& tires);
 
-// The effect of RefreshDerived on the records: the powers and torques from
+// A derived value and the stored values the formulas above compute it
+// from: the one statement of which stored value feeds which derived one.
+struct DerivedInputs {
+    FieldId derived;
+    std::array<FieldId, 2> inputs; // the same field twice where there is one
+};
+
+inline constexpr std::array<DerivedInputs, 6> kDerivedInputs{{
+    {FieldId::actualRacePower, {FieldId::humanRacePower, FieldId::maxRpm}},
+    {FieldId::actualQualyPower, {FieldId::humanQualyPower, FieldId::maxRpm}},
+    {FieldId::maxRaceTorque, {FieldId::humanRacePower, FieldId::humanRacePower}},
+    {FieldId::maxQualyTorque, {FieldId::humanQualyPower, FieldId::humanQualyPower}},
+    {FieldId::easyGrip, {FieldId::frontLatGrip, FieldId::frontLatGrip}},
+    {FieldId::easySlipAngle, {FieldId::rearSlipAngle, FieldId::rearSlipAngle}},
+}};
+
+const DerivedInputs& derivedInputs(FieldId derived);
+
+// The effect of the main window's RefreshDerived on the records: the powers and torques from
 // the human powers, the two easy-edit copies, then front -> rear and rear ->
 // front. Returns the slider position it leaves.
-int RefreshDerived(Records records);
+int refreshDerivedInRecords(Records records);
 
 } // namespace vantrel

@@ -36,6 +36,10 @@ const char* const kUsage =
     "          directory); the help page VANTRL-help.htm is looked for there\n"
     "          first, then among the files installed with the editor\n"
     "\n"
+    "GAME_DIR, and the current directory unless GAME_DIR is an absolute path,\n"
+    "must have a name that is valid in the system's character encoding: any\n"
+    "other name would reach the system as another folder's, and is refused.\n"
+    "\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "\n"
@@ -148,6 +152,16 @@ void tellUser(Stream stream, const QString& text) {
     std::fflush(file);
 }
 
+// A name that does not decode to exactly its own bytes would reach the
+// system as another folder; what says which folder it is, before the name.
+int refuseInexactFolder(const char* what, const QByteArray& name) {
+    tellUser(Stream::Error,
+             QStringLiteral("vantrel: %1'%2': the name is not valid in the system's character "
+                            "encoding and would reach the system as another folder\n")
+                 .arg(QString::fromUtf8(what), vantrel::escapedName(name)));
+    return kUsageError;
+}
+
 int usageError(const QString& arg) {
     tellUser(Stream::Error, QStringLiteral("vantrel: unexpected argument '%1'\n%2")
                                 .arg(arg, QString::fromUtf8(kUsage)));
@@ -197,18 +211,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = usageError(QString::fromLocal8Bit(arg));
             return line;
         }
-        // A name that does not decode to exactly its own bytes would reach
-        // the system as another folder.
         if (!vantrel::roundTripsExactly(arg)) {
-            tellUser(Stream::Error,
-                     QStringLiteral("vantrel: '%1': the name is not valid in the system's "
-                                    "character encoding and would reach the system as another "
-                                    "folder\n")
-                         .arg(vantrel::escapedName(arg)));
-            line.exitStatus = kUsageError;
+            line.exitStatus = refuseInexactFolder("", arg);
             return line;
         }
         line.gameDir = withoutStrayQuote(QFile::decodeName(arg));
+    }
+    // The game directory is found from the current one unless it is given
+    // whole; gp3.exe is opened by the absolute path made from it.
+    if (line.gameDir.isEmpty() || QDir::isRelativePath(line.gameDir)) {
+        if (const QByteArray folder = vantrel::inexactWorkingFolder(); !folder.isEmpty()) {
+            line.exitStatus = refuseInexactFolder("the current directory ", folder);
+            return line;
+        }
     }
     if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
         tellUser(Stream::Error,

@@ -60,6 +60,12 @@ const QString kNotFound =
 
 using Button = ui::CEditorDlg::CommandId;
 
+// What Load and Save offer, the physics file first.
+const QList<ui::FileType> kSavedFileTypes = {
+    {QStringLiteral("Physics Files (*.qvp)"), QStringLiteral("qvp")},
+    {QStringLiteral("Packs of Values (*.json)"), QStringLiteral("json")},
+};
+
 QString shown(const FieldInfo& field, ConstRecords records) {
     const Value value = readValue(records, field);
     if (const auto* i = std::get_if<std::int32_t>(&value)) {
@@ -85,7 +91,7 @@ ParameterSet tunedSet() {
     set.drivetrain.m_maxRpm = 15000;
     set.drivetrain.m_humanRacePower = 820;
     set.tires.m_frontLatGrip = 1990.0000000000002;
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 
@@ -476,8 +482,7 @@ void EditorTest::saveWritesTheSet() {
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
-    QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
-    QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
+    QCOMPARE(game.platform.fileRequests[0].types, kSavedFileTypes);
     QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
 }
 
@@ -543,7 +548,7 @@ void EditorTest::loadThenUpdateWritesTheLoadedSet() {
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
     ParameterSet expected = factorySet();
     QVERIFY(decodePhysicsFile(encodePhysicsFile(file.records()), path, expected.records()).ok());
-    RefreshDerived(expected.records());
+    refreshDerivedInRecords(expected.records());
     QByteArray image = before;
     patchImage(image, expected.records());
     QVERIFY(readAll(game.dir.exePath()) == image);
@@ -559,7 +564,7 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     click(*editor, Button::kLoadId);
     ParameterSet expected = tunedSet();
     expected.chassis.m_frontWeight = 46;
-    RefreshDerived(expected.records());
+    refreshDerivedInRecords(expected.records());
     verifyShows(*editor, expected.records());
 }
 
