@@ -20,8 +20,9 @@ namespace {
 #ifdef Q_OS_WIN
 // The dialog font as GDI has it: Wine puts its substitute (Tahoma) in place
 // of "MS Shell Dlg", and where Wine has no such face, the one fontconfig
-// matches for it, the system's sans-serif face. Empty when GDI has none.
-QString gdiDialogFace(QByteArray* regular = nullptr, LONG weight = FW_NORMAL) {
+// matches for it, the system's sans-serif face; with fontFile, also the
+// font's file at that weight. Empty when GDI has none.
+QString gdiDialogFace(LONG weight = FW_NORMAL, QByteArray* fontFile = nullptr) {
     LOGFONTW wanted = {};
     wanted.lfHeight = -12;
     wanted.lfWeight = weight;
@@ -38,11 +39,11 @@ QString gdiDialogFace(QByteArray* regular = nullptr, LONG weight = FW_NORMAL) {
     wchar_t face[LF_FACESIZE] = {};
     const bool named = GetTextFaceW(dc.get(), LF_FACESIZE, face) > 0;
     // The whole font file: table 0 from its start.
-    const DWORD size = regular ? GetFontData(dc.get(), 0, 0, nullptr, 0) : GDI_ERROR;
+    const DWORD size = fontFile ? GetFontData(dc.get(), 0, 0, nullptr, 0) : GDI_ERROR;
     if (size != GDI_ERROR && size > 0) {
-        regular->resize(static_cast<qsizetype>(size));
-        if (GetFontData(dc.get(), 0, 0, regular->data(), size) != size) {
-            regular->clear();
+        fontFile->resize(static_cast<qsizetype>(size));
+        if (GetFontData(dc.get(), 0, 0, fontFile->data(), size) != size) {
+            fontFile->clear();
         }
     }
     SelectObject(dc.get(), before);
@@ -56,7 +57,7 @@ QString loadDialogFace() {
     QString face;
     for (const LONG weight : {FW_NORMAL, FW_BOLD}) {
         QByteArray data;
-        const QString named = gdiDialogFace(&data, weight);
+        const QString named = gdiDialogFace(weight, &data);
         const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
         if (face.isEmpty() && id != -1 &&
             QFontDatabase::applicationFontFamilies(id).contains(named, Qt::CaseInsensitive)) {
