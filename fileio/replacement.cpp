@@ -786,8 +786,7 @@ FileError Replacement::rename() {
 
 using platform::firstFailure;
 
-// What stands at a copy's name, its folder opened (an entry is never
-// followed).
+// What stands at a name, its folder opened (an entry is never followed).
 struct CopyProbe {
     bool exists = false;
     Entry entry;
@@ -814,8 +813,18 @@ FileError probeCopy(const CopyName& copy, CopyProbe& probe) {
 // them holds the original cannot be told.
 FileError chooseKeptCopy(const Replacement& r, const QString& suffix, CopyName& chosen) {
     const NativeName tail = asciiName(suffix.toLatin1());
-    CopyName given = copyNameOf(r.path() + suffix);
+    const CopyName given = copyNameOf(r.path() + suffix);
     if (given.folder == r.folder().name && given.name == r.name() + tail) {
+        chosen = given;
+        return {};
+    }
+    // A name the system spells otherwise (its case, a short form) but that is
+    // no link keeps its copy beside the name given.
+    CopyProbe atName;
+    CopyProbe atFile;
+    if (probeCopy(copyNameOf(r.path()), atName).ok() && atName.exists && atName.entry.regular &&
+        probeCopy({r.folder().name, r.name(), r.path()}, atFile).ok() && atFile.exists &&
+        atName.entry.stamp.sameFile(atFile.entry.stamp)) {
         chosen = given;
         return {};
     }
