@@ -236,13 +236,11 @@ constexpr bool mapIsByOffset() {
 }
 static_assert(mapIsByOffset(), "the spans are gathered in one pass over the map");
 
-// The parts of the file that hold the values the import reads.
+// The parts of the file that hold the mapped values: those the import
+// reads, and the write-only ones its fingerprint compares with them.
 std::vector<FileSpan> importSpans() {
     std::vector<FileSpan> spans;
     for (const ExeMapEntry& e : kExeMap) {
-        if (e.importPosition == 0) {
-            continue;
-        }
         if (!spans.empty() && e.offset - (spans.back().offset + spans.back().length) < kSpanGap) {
             spans.back().length = e.offset + e.width - spans.back().offset;
         } else {
@@ -259,7 +257,7 @@ public:
         : m_spans(std::move(spans))
         , m_data(std::move(data)) {}
 
-    // The bytes of a read value.
+    // The bytes of a mapped value.
     const char* valueAt(const ExeMapEntry& entry) const {
         for (std::size_t i = 0; i < m_spans.size(); ++i) {
             const std::int64_t start = entry.offset - m_spans[i].offset;
@@ -315,6 +313,10 @@ void patchImage(QByteArray& image, ConstRecords records) {
 }
 
 FileError ImportFromExe(const QString& path, Records records) {
+    return ImportFromExe(path, records, nullptr);
+}
+
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint* fingerprint) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
@@ -324,8 +326,17 @@ FileError ImportFromExe(const QString& path, Records records) {
         return tooShort(path, content.size);
     }
     const SpanImage image(std::move(spans), std::move(content.data));
-    importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); }, records);
+    const auto valueAt = [&image](const ExeMapEntry& entry) { return image.valueAt(entry); };
+    importValues(valueAt, records);
+    if (fingerprint != nullptr) {
+        *fingerprint = fingerprintOf(valueAt, records);
+    }
     return {};
+}
+
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint) {
+    ParameterSet scratch;
+    return ImportFromExe(path, scratch.records(), &fingerprint);
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {

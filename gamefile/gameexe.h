@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/exefingerprint.h"
 #include "model/parameters.h"
 
 #include <QByteArray>
@@ -31,6 +32,11 @@ void patchImage(QByteArray& image, ConstRecords records);
 // the parts that hold the values. On any failure the records are unchanged
 // and the error says why.
 FileError ImportFromExe(const QString& path, Records records);
+// The same, and fingerprint (when given and the import succeeds) says
+// whether the file is the build of the game the map describes.
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint* fingerprint);
+// Only the fingerprint of the file at path.
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
 
 // The stored values as ImportFromExe reads them from a file into which
 // UpdateExe has just written these records: the mapped bytes are all the
