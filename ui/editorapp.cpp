@@ -13,8 +13,9 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     setDesktopFileName(kAppId);
 }
 
-int CEditorApp::InitInstance() {
-    CEditorDlg window;
+int CEditorApp::InitInstance(bool gameDirGiven) {
+    CEditorDlg window(nullptr, gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
+                                            : CEditorDlg::StartedIn::WorkingFolder);
     if (screenshotsRequested()) {
         return takeScreenshots(window);
     }

@@ -174,5 +174,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel: cannot enter '%s'\n", qPrintable(line.gameDir));
         return kUsageError;
     }
-    return app.InitInstance();
+    return app.InitInstance(!line.gameDir.isEmpty());
 }

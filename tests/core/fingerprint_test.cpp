@@ -44,7 +44,8 @@ SyntheticExe factoryExe() {
 void shiftedLayout(SyntheticExe& exe) {
     const QByteArray image = exe.bytes();
     for (qint64 at = 1241464; at < 1249680; at += 8) {
-        exe.putInt32(at + 8, test::int32At(image, at)).putInt32(at + 12, test::int32At(image, at + 4));
+        exe.putInt32(at + 8, test::int32At(image, at))
+            .putInt32(at + 12, test::int32At(image, at + 4));
     }
 }
 
@@ -71,8 +72,9 @@ const FingerprintCase kCases[] = {
                      "and 17000")}},
     {"max rpm edited without its rev values",
      [](SyntheticExe& exe) {
-         exe.putDouble(kMaxRpmAt, 15000).putDouble(kRev16800At, 16800).putDouble(kRev17000At,
-                                                                                 17000);
+         exe.putDouble(kMaxRpmAt, 15000)
+             .putDouble(kRev16800At, 16800)
+             .putDouble(kRev17000At, 17000);
      },
      {QStringLiteral("its two values scaled from Max RPM 15000 are 16800 and 17000, not "
                      "15180.722891566265 and 15361.44578313253")}},
