@@ -21,7 +21,7 @@ QSettings settings() {
 const char* const kSettingsPlaceHelp = "%APPDATA%\\Vantrel.ini";
 #else
 const char* const kSettingsPlaceHelp =
-    "$XDG_CONFIG_HOME/Vantrel.conf (by default ~/.config/Vantrel.conf)";
+    "$XDG_CONFIG_HOME/Vantrel.ini (by default ~/.config/Vantrel.ini)";
 #endif
 
 QString rememberedGameFolder() {

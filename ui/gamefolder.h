@@ -6,8 +6,8 @@
 
 namespace vantrel::ui {
 
-// Where the setting is kept, for the help: $XDG_CONFIG_HOME/Vantrel.conf
-// (~/.config/Vantrel.conf) on Unix, %APPDATA%\Vantrel.ini on Windows.
+// Where the setting is kept, for the help: $XDG_CONFIG_HOME/Vantrel.ini
+// (~/.config/Vantrel.ini) on Unix, %APPDATA%\Vantrel.ini on Windows.
 extern const char* const kSettingsPlaceHelp;
 
 // Empty before the first folder is remembered.
