@@ -39,6 +39,8 @@ int runDiff(Console& console, const QString& pathA, const QString& pathB, bool j
     if (FileError error = readStoredValues(pathB, b); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, pathA, a.fingerprint);
+    warnIfUnlikeTheGame(console, pathB, b.fingerprint);
     const std::vector<const FieldInfo*> fields = differingFields(a, b);
     if (json) {
         console.printLine(differencesJson(a, b, fields));

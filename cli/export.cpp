@@ -18,9 +18,11 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
     }
     // The editor's start-up import, then its Save.
     ParameterSet set;
-    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = ImportFromExe(exePath, set.records(), &fingerprint); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, exePath, fingerprint);
     RefreshDerived(set.records());
     const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
@@ -36,6 +38,7 @@ int exportPack(Console& console, const QString& exePath, const QString& outPath)
     if (FileError error = readStoredValues(exePath, stored); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, exePath, stored.fingerprint);
     const FileError error =
         writeJsonFile(outPath, QByteArray::fromStdString(valuesJson(stored) + "\n"));
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
@@ -62,7 +65,9 @@ const Command& exportCommand() {
                        "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
                        "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
                        "other value with all its bits. Values outside the ranges that the editor\n"
-                       "accepts are copied as they are.\n\n"
+                       "accepts are copied as they are. A GP3EXE that does not look like the\n"
+                       "game's executable (see apply --help) is read all the same, with one\n"
+                       "warning line on standard error naming what differs.\n\n"
                        "Writes OUT.json as show --json prints the values of GP3EXE (the weights\n"
                        "as stored, converted to percent), line ends LF on every system, so that\n"
                        "apply OUT.json GP3EXE writes them back bit for bit. OUT.json must end in\n"

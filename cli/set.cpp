@@ -66,11 +66,12 @@ QString keptNote(const QString& target) {
     return QStringLiteral("as %1 holds it").arg(shownPath(target));
 }
 
-int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun) {
+int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun,
+                 bool force) {
     // The editor's start-up import, the values typed, then its update.
     StoredValues before;
     ParameterSet set;
-    if (int refused = importForUpdate(console, exePath, before, set); refused != kExitOk) {
+    if (int refused = importForUpdate(console, exePath, force, before, set); refused != kExitOk) {
         return refused;
     }
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(exePath), exePath);
@@ -130,7 +131,8 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
 
 } // namespace
 
-int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun) {
+int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun,
+           bool force) {
     const FileKind kind = fileKindOf(target);
     if (kind == FileKind::Json) {
         return refuse(console, target,
@@ -145,7 +147,7 @@ int runSet(Console& console, const QString& target, const QStringList& assignmen
             return refuse(console, target, problem + QStringLiteral("; nothing was written"));
         }
     }
-    return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun)
+    return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun, force)
                                      : setInPhysicsFile(console, target, given, dryRun);
 }
 
@@ -153,7 +155,7 @@ const Command& setCommand() {
     static const Command command{
         QStringLiteral("set"),
         {QStringLiteral("TARGET"), QStringLiteral("KEY=VALUE...")},
-        {QStringLiteral("dry-run")},
+        {QStringLiteral("dry-run"), QStringLiteral("force")},
         QStringLiteral("change single values of an executable or a physics file"),
         QStringLiteral(
             "TARGET is a game executable or a physics file (TARGET.qvp). Each KEY is the\n"
@@ -167,7 +169,8 @@ const Command& setCommand() {
             "applies (rear weight := 100 - front weight, then front := 100 - rear; a\n"
             "rear weight given alone first sets the front to 100 - rear, as the\n"
             "editor's rear weight field does), the 29 values are written at once, and\n"
-            "the safety copy is made before the first write, as by apply. A physics\n"
+            "the safety copy is made before the first write, as by apply; one that does\n"
+            "not look like the game's executable is refused as apply refuses it. A physics\n"
             "file is changed as the editor's Load, the typing and Save change it: all\n"
             "188 bytes are written at once, with the same weight rule. It must exist\n"
             "and hold all 26 values (an older, shorter one is refused rather than\n"
@@ -184,10 +187,12 @@ const Command& setCommand() {
             "Options:\n"
             "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
             "              was written\", and write nothing, not even the safety copy\n"
+            "  --force     write into a game executable that does not look like the\n"
+            "              game's, as apply --force does\n"
             "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
             return runSet(console, given.operands[0], given.operands.mid(1),
-                          given.has(QStringLiteral("dry-run")));
+                          given.has(QStringLiteral("dry-run")), given.has(QStringLiteral("force")));
         }};
     return command;
 }

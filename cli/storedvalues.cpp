@@ -78,10 +78,12 @@ FileError readStoredValues(const QString& path, StoredValues& out) {
         break;
     }
     ParameterSet imported;
-    if (FileError error = ImportFromExe(path, imported.records()); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = ImportFromExe(path, imported.records(), &fingerprint); !error.ok()) {
         return error;
     }
     out = StoredValues::whole(imported);
+    out.fingerprint = fingerprint;
     return {};
 }
 

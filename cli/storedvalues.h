@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/exefingerprint.h"
 #include "model/fields.h"
 #include "model/parameters.h"
 
@@ -28,6 +29,7 @@ struct StoredValues {
     ParameterSet values;                     // absent fields stay zero
     std::array<bool, kFieldCount> present{}; // by FieldId; derived fields never
     qint64 ignoredBytes = 0;                 // of a physics file, past its full layout
+    ExeFingerprint fingerprint;              // of a game executable
 
     // Every stored value present, as an executable holds them.
     static StoredValues whole(const ParameterSet& values);
