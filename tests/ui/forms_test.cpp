@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -67,6 +68,7 @@ private slots:
     void everyFieldHasItsTexts();
     void everyFieldTakesItsKindOfEntry();
     void pageTitlesAreTheTabTexts();
+    void aboutLinesAreLeftAlignedInCentredBoxes();
     void weightRowAndDrivetrainExtras();
     void controlIdsNameOneControlEach();
     void tabOrders_data();
@@ -133,6 +135,25 @@ void FormsTest::pageTitlesAreTheTabTexts() {
         QCOMPARE(makePage(info.page)->windowTitle(), qs(info.title));
     }
     QCOMPARE(ui::CAboutPage().windowTitle(), QStringLiteral("About"));
+}
+
+// The version line in a box of 120 dialog units, the author line in one of
+// 140, both centred under the picture and their text at the boxes' left:
+// the version starts further right than the author line.
+void FormsTest::aboutLinesAreLeftAlignedInCentredBoxes() {
+    ui::CAboutPage page;
+    page.layout()->activate();
+    const auto* picture = page.findChild<QLabel*>(QStringLiteral("picture"));
+    const auto* version = page.findChild<QLabel*>(QStringLiteral("versionText"));
+    const auto* author = page.findChild<QLabel*>(QStringLiteral("authorText"));
+    QVERIFY(picture && version && author);
+    for (const QLabel* line : {version, author}) {
+        QCOMPARE(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QVERIFY(qAbs(line->geometry().center().x() - picture->geometry().center().x()) <= 1);
+        QVERIFY(line->width() >= line->sizeHint().width());
+    }
+    QVERIFY2(version->x() > author->x(),
+             qPrintable(QStringLiteral("%1 %2").arg(version->x()).arg(author->x())));
 }
 
 void FormsTest::weightRowAndDrivetrainExtras() {
