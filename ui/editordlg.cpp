@@ -143,6 +143,15 @@ QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QSt
     return platform().showMessage(parent, {text, caption, icon, buttons});
 }
 
+// Of a game executable whose write-only copies disagree with the values
+// they copy.
+QString unlikeTheGameText(const QString& exePath, const ExeFingerprint& fingerprint) {
+    return QCoreApplication::translate(
+               "vantrel::ui::CEditorDlg",
+               "%1 does not look like the Grand Prix 3 executable this editor knows: %2")
+        .arg(QFileInfo(exePath).fileName(), fingerprint.text());
+}
+
 // What the update kept, when it made the safety copy; empty otherwise.
 QString safetyCopyNote(const QString& exePath, const QString& copyMade) {
     if (copyMade.isEmpty()) {
@@ -405,9 +414,8 @@ FileError CEditorDlg::importExe(const QString& path) {
     }
     if (!fingerprint.agrees()) {
         tell(this,
-             tr("%1 does not look like the Grand Prix 3 executable this editor knows: %2. Its "
-                "values are shown as read; Update will ask before writing.")
-                 .arg(QFileInfo(path).fileName(), fingerprint.text()),
+             unlikeTheGameText(path, fingerprint) +
+                 tr(". Its values are shown as read; Update will ask before writing."),
              kAppTitle, QMessageBox::Warning);
     }
     RefreshDerived(RefreshForm::Import);
@@ -433,9 +441,7 @@ bool CEditorDlg::confirmWriteIntoUnlikeExe() {
         return true;
     }
     return platform().showMessage(
-               this, {tr("%1 does not look like the Grand Prix 3 executable this editor knows: "
-                         "%2.\n\nWrite into it anyway?")
-                          .arg(QFileInfo(m_exePath).fileName(), fingerprint.text()),
+               this, {unlikeTheGameText(m_exePath, fingerprint) + tr(".\n\nWrite into it anyway?"),
                       tr("Confirm Update"), QMessageBox::Warning,
                       QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::No}) ==
            QMessageBox::Yes;
