@@ -101,6 +101,16 @@ TEST_P(Fingerprint, NamesWhatDiffers) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Fingerprint, ::testing::ValuesIn(kCases), test::CaseName());
 
+// The tests' own executables hold the copies as a real one does: the
+// filler alone, and every seed of it.
+TEST(FingerprintOfSyntheticExe, AgreesForAnyFiller) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        EXPECT_TRUE(
+            fingerprintOfImage(SyntheticExe(test::kSyntheticExeSize, seed).bytes()).agrees())
+            << seed;
+    }
+}
+
 TEST(FingerprintOfAnotherLayout, NamesBothKindsOfCopy) {
     SyntheticExe exe = factoryExe();
     shiftedLayout(exe);
