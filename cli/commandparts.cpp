@@ -179,10 +179,6 @@ StoredValues importedAfterUpdate(ConstRecords written) {
     return StoredValues::whole(imported);
 }
 
-} // namespace
-
-namespace {
-
 QString unlikeTheGameText(const ExeFingerprint& fingerprint) {
     return QStringLiteral("does not look like the Grand Prix 3 executable %1 knows: %2")
         .arg(programName(), fingerprint.text());
