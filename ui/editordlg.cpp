@@ -371,9 +371,8 @@ void CEditorDlg::importAtStartUp() {
     }
 }
 
-// The folder chosen is then the game directory, as if the editor had been
-// started there: the help page is looked for there too, and the physics
-// files' dialogs open there.
+// The folder chosen is then the game directory, the current one, as if the
+// editor had been started there: the help page is looked for there too.
 void CEditorDlg::askForGameFolder() {
     QString folder = rememberedGameFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
