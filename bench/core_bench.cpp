@@ -30,7 +30,7 @@ constexpr qint64 kImageSize = 1300000;
 ParameterSet factorySet() {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 
@@ -190,7 +190,7 @@ BENCHMARK(BM_ParsePages);
 void BM_RefreshDerived(benchmark::State& state) {
     ParameterSet set = factorySet();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RefreshDerived(set.records()));
+        benchmark::DoNotOptimize(refreshDerivedInRecords(set.records()));
         benchmark::ClobberMemory();
     }
 }

@@ -59,6 +59,14 @@ int runCommand(Console& console, const Command& command, const QStringList& argu
             given.options.append(option);
         }
     }
+    // Names are found from it, and the checks of links and lengths work on
+    // the absolute paths made from it.
+    if (const QByteArray folder = inexactWorkingFolder(); !folder.isEmpty()) {
+        return refuse(console, escapedName(folder),
+                      QStringLiteral("the name of the working folder is not valid in the "
+                                     "system's character encoding and would reach the system "
+                                     "as another folder's; nothing was read or written"));
+    }
     return command.run(console, given);
 }
 
@@ -105,7 +113,8 @@ QString toolHelp() {
                       "file may be as it was; a line on standard error says which. A refusal\n"
                       "prints one line on standard error naming the file and the reason, and\n"
                       "writes nothing; so does a file name that is not valid in the system's\n"
-                      "character encoding, since it would reach the system as another name. A\n"
+                      "character encoding, since it would reach the system as another name,\n"
+                      "and so does every command run in a working folder whose name is not. A\n"
                       "file is replaced only once its new content is complete and on the disk,\n"
                       "and keeps its permissions.\n");
 }

@@ -144,9 +144,9 @@ namespace {
 void storeChanges(const StoredValues& given, Records set) {
     storePresentValues(given, set);
     if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
-        ApplyRearWeight(set.chassis);
+        applyRearWeightInRecord(set.chassis);
     }
-    RefreshDerived(set);
+    refreshDerivedInRecords(set);
 }
 
 const FieldInfo* firstRefusedField(ConstRecords records) {
@@ -223,7 +223,7 @@ int importForUpdate(Console& console, const QString& exePath, bool force, Stored
         return refused;
     }
     before = StoredValues::whole(set);
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return kExitOk;
 }
 

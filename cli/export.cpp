@@ -23,7 +23,7 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
         return refuse(console, error);
     }
     warnIfUnlikeTheGame(console, exePath, fingerprint);
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }

@@ -41,9 +41,20 @@ struct Scalar {
     std::string text;
 };
 
+// A string of the pack as JSON writes it, so that a refusal shows what the
+// file holds: "mass\u0000" is not "mass" followed by nothing.
 QString jsonQuoted(std::string_view text) {
-    return QLatin1Char('"') + QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
-           QLatin1Char('"');
+    QString quoted(QLatin1Char('"'));
+    for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\') + c;
+        } else if (c.category() == QChar::Other_Control) {
+            quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + QLatin1Char('"');
 }
 
 QString shownScalar(const Scalar& scalar) {

@@ -83,6 +83,28 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+QString shownText(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            shown += QLatin1String("\\\\");
+        } else if (c == QLatin1Char('\t')) {
+            shown += QLatin1String("\\t");
+        } else if (c == QLatin1Char('\n')) {
+            shown += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            shown += QLatin1String("\\r");
+        } else if (c.category() == QChar::Other_Control) {
+            shown += c.unicode() < 0x80
+                         ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 int refuse(Console& console, const QString& path, const QString& reason) {
     return reportRefusal(console, QStringLiteral("%1: %2").arg(shownPath(path), reason));
 }

@@ -58,6 +58,12 @@ protected:
 // The path as the user's system writes it.
 QString shownPath(const QString& path);
 
+// Text typed on the command line (a key, a value) as a refusal shows it:
+// a tab, a line end and every other control character written as the
+// shell's $'...' writes it (\t, \n, \r, \x1b, \u0085), a backslash doubled,
+// so that nothing unseen stands in the text.
+QString shownText(const QString& text);
+
 // "vantrel-cli: <path>: <reason>" on the error stream; returns kExitRefused.
 int refuse(Console& console, const QString& path, const QString& reason);
 int refuse(Console& console, const FileError& error);

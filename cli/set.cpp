@@ -33,13 +33,14 @@ std::optional<Value> parsedValue(const FieldInfo& field, const std::string& text
 QString readAssignment(const QString& argument, StoredValues& given) {
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (equals <= 0) {
-        return QStringLiteral("'%1' is not KEY=VALUE").arg(argument);
+        return QStringLiteral("'%1' is not KEY=VALUE").arg(shownText(argument));
     }
     const QString key = argument.left(equals);
     const QString text = argument.mid(equals + 1);
     const FieldInfo* field = fieldWithKey(key.toStdString());
     if (field == nullptr) {
-        return QStringLiteral("'%1' is no key of a value (show --help lists them)").arg(key);
+        return QStringLiteral("'%1' is no key of a value (show --help lists them)")
+            .arg(shownText(key));
     }
     if (!field->stored) {
         return QStringLiteral("'%1' is a derived value (%2), never written")
@@ -51,7 +52,7 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     const std::optional<Value> value = parsedValue(*field, text.toStdString());
     if (!value) {
         return QStringLiteral("%1: '%2' is not %3")
-            .arg(argument, text,
+            .arg(shownText(argument), shownText(text),
                  field->type == ValueType::Int32 ? QStringLiteral("an integer")
                                                  : QStringLiteral("a number"));
     }
@@ -107,7 +108,7 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     }
     // The editor's Load, the values typed, then its Save.
     ParameterSet set = file.values;
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(path), path);
         !problem.isEmpty()) {
         return refuse(console, path, problem);
@@ -160,10 +161,11 @@ const Command& setCommand() {
         QStringLiteral(
             "TARGET is a game executable or a physics file (TARGET.qvp). Each KEY is the\n"
             "key of a stored value, as show --json and show --help name it, and VALUE\n"
-            "its text as it is typed on the editor's pages (blanks around it ignored; an\n"
-            "integer field takes an optional sign and digits, a decimal field a decimal\n"
-            "number with an optional exponent and a point in every locale). Each value\n"
-            "must lie within the range the editor accepts (see show --help).\n\n"
+            "its text as it is typed on the editor's pages: an integer field takes an\n"
+            "optional sign and digits, a decimal field a decimal number with an optional\n"
+            "exponent and a point in every locale. Blanks and tabs around the number\n"
+            "are ignored; any other character, a line end included, is refused. Each\n"
+            "value must lie within the range the editor accepts (see show --help).\n\n"
             "A game executable is changed as the editor changes it when it has read it,\n"
             "the values have been typed and \"Update gp3.exe\" has run: the weight rule\n"
             "applies (rear weight := 100 - front weight, then front := 100 - rear; a\n"
@@ -178,7 +180,9 @@ const Command& setCommand() {
             "An unknown key, the key of a derived value, a key given twice, an\n"
             "argument that is not KEY=VALUE, a value that does not parse or lies\n"
             "outside its range, and a set the editor would refuse as apply refuses one\n"
-            "(derived values included) are refused naming the key; nothing is written.\n\n"
+            "(derived values included) are refused naming the key; nothing is written.\n"
+            "A refusal writes a tab, a line end or another control character in a key or\n"
+            "a value as \\t, \\n, \\r, \\xHH or \\uHHHH, and a backslash as \\\\.\n\n"
             "Prints one line for each stored value that changes in TARGET, as apply\n"
             "does:\n"
             "  key: old -> new\n"

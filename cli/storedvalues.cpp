@@ -102,7 +102,7 @@ const DerivedInputs& derivedInputs(FieldId derived) {
 
 std::array<std::optional<Value>, kDerivedInputs.size()> derivedValues(const StoredValues& stored) {
     ParameterSet refreshed = stored.values;
-    RefreshDerived(refreshed.records());
+    refreshDerivedInRecords(refreshed.records());
     std::array<std::optional<Value>, kDerivedInputs.size()> result;
     for (std::size_t i = 0; i < kDerivedInputs.size(); ++i) {
         const DerivedInputs& d = kDerivedInputs[i];

@@ -6,15 +6,32 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
 #endif
 
 namespace vantrel {
 
 bool roundTripsExactly(const QByteArray& nativeName) {
     return QFile::encodeName(QFile::decodeName(nativeName)) == nativeName;
+}
+
+QByteArray inexactWorkingFolder() {
+#ifdef Q_OS_UNIX
+    // Qt's own QDir::currentPath() decodes the name, which is what must
+    // not happen here.
+    const std::unique_ptr<char, decltype(&std::free)> name(::getcwd(nullptr, 0), &std::free);
+    if (name && !roundTripsExactly(name.get())) {
+        return name.get();
+    }
+#endif
+    return {};
 }
 
 namespace {

@@ -11,6 +11,14 @@ namespace vantrel {
 // True when the system's name for this string is exactly these bytes.
 bool roundTripsExactly(const QByteArray& nativeName);
 
+// The working folder's name, byte for byte as the system holds it, when
+// that name does not round-trip: every absolute path made from it (a
+// relative name made absolute, a link's target resolved) would then name
+// another folder. Empty when the name is exact, when the system cannot
+// tell it (the folder was removed), and on Windows, whose names Qt holds
+// exactly.
+QByteArray inexactWorkingFolder();
+
 // Empty when path names its file exactly as the user sees it; otherwise
 // a sentence for the user saying which part of the name cannot be told
 // apart from another name (a name that is not valid in this system's

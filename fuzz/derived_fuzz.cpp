@@ -32,17 +32,17 @@ void checkSlider(int position) {
 }
 
 void runPageOperations(ParameterSet set, int sliderPosition) {
-    RecalcFromHumanPower(set.drivetrain);
-    RecalcFromActualPower(set.drivetrain);
-    OptimizeFinalDrive(set.drivetrain);
-    ApplyFrontWeight(set.chassis);
+    recalcFromHumanPowerInRecord(set.drivetrain);
+    recalcFromActualPowerInRecord(set.drivetrain);
+    optimizeFinalDriveInRecord(set.drivetrain);
+    applyFrontWeightInRecord(set.chassis);
     checkSlider(sliderPositionForRearWeight(set.chassis.m_rearWeight));
-    ApplyRearWeight(set.chassis);
-    ApplySliderWeight(set.chassis, sliderPosition);
-    SyncEasyGrip(set.tires);
-    SyncEasySlipAngle(set.tires);
-    ApplyEasyGrip(set.tires);
-    ApplyEasySlipAngle(set.tires);
+    applyRearWeightInRecord(set.chassis);
+    applySliderWeightInRecord(set.chassis, sliderPosition);
+    syncEasyGripInRecord(set.tires);
+    syncEasySlipAngleInRecord(set.tires);
+    applyEasyGripInRecord(set.tires);
+    applyEasySlipAngleInRecord(set.tires);
 }
 
 } // namespace
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParameterSet set = input.takeParameterSet();
     const int sliderPosition = input.takeByte() % (kWeightSliderMax + 1);
     runPageOperations(set, sliderPosition);
-    checkSlider(RefreshDerived(set.records()));
+    checkSlider(refreshDerivedInRecords(set.records()));
     return 0;
 }

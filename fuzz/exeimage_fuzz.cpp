@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkPatchKeepsImage(image, imported.records());
 
-    const int slider = RefreshDerived(imported.records());
+    const int slider = refreshDerivedInRecords(imported.records());
     FUZZ_CHECK(slider >= kWeightSliderMin && slider <= kWeightSliderMax);
     return 0;
 }

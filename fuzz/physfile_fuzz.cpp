@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const int slider = RefreshDerived(loaded.records());
+    const int slider = refreshDerivedInRecords(loaded.records());
     FUZZ_CHECK(slider >= kWeightSliderMin && slider <= kWeightSliderMax);
     return 0;
 }

@@ -110,46 +110,46 @@ int sliderPositionForRearWeight(double rearWeight) {
     return position;
 }
 
-void RecalcFromHumanPower(DrivetrainRecord& d) {
+void recalcFromHumanPowerInRecord(DrivetrainRecord& d) {
     d.m_maxRaceTorque = torqueOfHumanPower(d.m_humanRacePower);
     d.m_maxQualyTorque = torqueOfHumanPower(d.m_humanQualyPower);
     d.m_actualRacePower = actualFromHumanPower(d.m_humanRacePower, d.m_maxRpm);
     d.m_actualQualyPower = actualFromHumanPower(d.m_humanQualyPower, d.m_maxRpm);
 }
 
-void RecalcFromActualPower(DrivetrainRecord& d) {
+void recalcFromActualPowerInRecord(DrivetrainRecord& d) {
     d.m_humanRacePower = humanFromActualPower(d.m_actualRacePower, d.m_maxRpm);
     d.m_humanQualyPower = humanFromActualPower(d.m_actualQualyPower, d.m_maxRpm);
     d.m_maxRaceTorque = torqueOfHumanPower(d.m_humanRacePower);
     d.m_maxQualyTorque = torqueOfHumanPower(d.m_humanQualyPower);
 }
 
-void OptimizeFinalDrive(DrivetrainRecord& d) {
+void optimizeFinalDriveInRecord(DrivetrainRecord& d) {
     d.m_finalDrive = optimizedFinalDrive(d.m_maxRpm);
 }
 
-void ApplyFrontWeight(ChassisRecord& c) {
+void applyFrontWeightInRecord(ChassisRecord& c) {
     c.m_rearWeight = kPercent - c.m_frontWeight;
 }
 
-void ApplyRearWeight(ChassisRecord& c) {
+void applyRearWeightInRecord(ChassisRecord& c) {
     c.m_frontWeight = kPercent - c.m_rearWeight;
 }
 
-void ApplySliderWeight(ChassisRecord& c, int sliderPosition) {
+void applySliderWeightInRecord(ChassisRecord& c, int sliderPosition) {
     c.m_rearWeight = sliderPosition;
     c.m_frontWeight = kPercent - c.m_rearWeight;
 }
 
-void SyncEasyGrip(TireRecord& t) {
+void syncEasyGripInRecord(TireRecord& t) {
     t.m_easyGrip = t.m_frontLatGrip;
 }
 
-void SyncEasySlipAngle(TireRecord& t) {
+void syncEasySlipAngleInRecord(TireRecord& t) {
     t.m_easySlipAngle = t.m_rearSlipAngle;
 }
 
-void ApplyEasyGrip(TireRecord& t) {
+void applyEasyGripInRecord(TireRecord& t) {
     const double e = t.m_easyGrip;
     t.m_frontLatGrip = e;
     t.m_rearLatGrip = (e * kDefaultRearLatGrip) / kDefaultFrontLatGrip;
@@ -157,18 +157,18 @@ void ApplyEasyGrip(TireRecord& t) {
     t.m_rearLongGrip = (e * kDefaultRearLongGrip) / kDefaultFrontLatGrip;
 }
 
-void ApplyEasySlipAngle(TireRecord& t) {
+void applyEasySlipAngleInRecord(TireRecord& t) {
     const double s = t.m_easySlipAngle;
     t.m_frontSlipAngle = (s * kDefaultFrontSlipAngle) / kDefaultRearSlipAngle;
     t.m_rearSlipAngle = s;
 }
 
-int RefreshDerived(Records r) {
-    RecalcFromHumanPower(r.drivetrain);
-    SyncEasyGrip(r.tires);
-    SyncEasySlipAngle(r.tires);
-    ApplyFrontWeight(r.chassis);
-    ApplyRearWeight(r.chassis);
+int refreshDerivedInRecords(Records r) {
+    recalcFromHumanPowerInRecord(r.drivetrain);
+    syncEasyGripInRecord(r.tires);
+    syncEasySlipAngleInRecord(r.tires);
+    applyFrontWeightInRecord(r.chassis);
+    applyRearWeightInRecord(r.chassis);
     return sliderPositionForRearWeight(r.chassis.m_rearWeight);
 }
 

@@ -57,21 +57,23 @@ int sliderPositionForRearWeight(double rearWeight);
 inline constexpr int kWeightSliderMin = 0;
 inline constexpr int kWeightSliderMax = 100;
 
-// The page operations, on their own record.
-void RecalcFromHumanPower(DrivetrainRecord& drivetrain);
-void RecalcFromActualPower(DrivetrainRecord& drivetrain);
-void OptimizeFinalDrive(DrivetrainRecord& drivetrain);
-void ApplyFrontWeight(ChassisRecord& chassis);
-void ApplyRearWeight(ChassisRecord& chassis);
-void ApplySliderWeight(ChassisRecord& chassis, int sliderPosition);
-void SyncEasyGrip(TireRecord& tires);
-void SyncEasySlipAngle(TireRecord& tires);
-void ApplyEasyGrip(TireRecord& tires);
-void ApplyEasySlipAngle(TireRecord& tires);
+// The computations of the page operations on the record alone, without
+// the page's exchange with its controls; the pages' own operations (and
+// RefreshDerived of the main window) keep the plain names.
+void recalcFromHumanPowerInRecord(DrivetrainRecord& drivetrain);
+void recalcFromActualPowerInRecord(DrivetrainRecord& drivetrain);
+void optimizeFinalDriveInRecord(DrivetrainRecord& drivetrain);
+void applyFrontWeightInRecord(ChassisRecord& chassis);
+void applyRearWeightInRecord(ChassisRecord& chassis);
+void applySliderWeightInRecord(ChassisRecord& chassis, int sliderPosition);
+void syncEasyGripInRecord(TireRecord& tires);
+void syncEasySlipAngleInRecord(TireRecord& tires);
+void applyEasyGripInRecord(TireRecord& tires);
+void applyEasySlipAngleInRecord(TireRecord& tires);
 
-// The effect of RefreshDerived on the records: the powers and torques from
+// The effect of the main window's RefreshDerived on the records: the powers and torques from
 // the human powers, the two easy-edit copies, then front -> rear and rear ->
 // front. Returns the slider position it leaves.
-int RefreshDerived(Records records);
+int refreshDerivedInRecords(Records records);
 
 } // namespace vantrel

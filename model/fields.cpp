@@ -39,6 +39,18 @@ constexpr std::size_t countStored() {
 }
 static_assert(countStored() == kStoredFieldCount);
 
+constexpr bool groupsAreListed() {
+    for (const FieldInfo& f : kFields) {
+        const bool listed = std::any_of(kGroups.begin(), kGroups.end(),
+                                        [&f](const GroupInfo& g) { return g.caption == f.group; });
+        if (!f.group.empty() && !listed) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(groupsAreListed(), "every field's group is one of kGroups");
+
 template <class Member> struct RecordOf;
 template <class T, class Record> struct RecordOf<T Record::*> { using type = Record; };
 
@@ -72,6 +84,13 @@ std::span<const FieldInfo> pageFields(Page page) {
 const PageInfo& pageInfo(Page page) {
     return *std::find_if(kPages.begin(), kPages.end(),
                          [page](const PageInfo& p) { return p.page == page; });
+}
+
+const GroupInfo* groupInfo(const FieldInfo& field) {
+    const auto group = std::find_if(kGroups.begin(), kGroups.end(), [&field](const GroupInfo& g) {
+        return g.caption == field.group;
+    });
+    return group == kGroups.end() ? nullptr : &*group;
 }
 
 std::string_view fieldKey(const FieldInfo& field) {

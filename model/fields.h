@@ -1,7 +1,8 @@
 // The field table: for every member of the parameter set, in each page's
 // exchange order, its control id, type, range, kind of entry and the texts
-// that stand beside it. The editor's data exchange, the file formats and the
-// command line all read this table.
+// that stand beside it; the pages' titles and the groups. The editor's pages
+// (their texts, their data exchange and what a screen reader is told), the
+// file formats and the command line all read this table.
 #pragma once
 
 #include "model/parameters.h"
@@ -83,6 +84,8 @@ struct FieldInfo {
     Entry entry;
     bool stored;            // kept in gp3.exe and physics files; the other six are derived
     std::string_view group; // framed group or row caption; empty for none
+    // The texts left of the edit, right of it and at the far right of its
+    // row; empty where the row has none.
     std::string_view label;
     std::string_view unit;
     std::string_view scope;
@@ -91,13 +94,40 @@ struct FieldInfo {
 
 struct PageInfo {
     Page page;
-    std::string_view title;
+    std::string_view title;    // the tab's text
+    std::string_view footnote; // at the foot of the page; empty for none
 };
 
 inline constexpr std::array<PageInfo, 3> kPages{{
-    {Page::Chassis, "Chassis/General"},
-    {Page::Drivetrain, "Engine/Drivetrain"},
-    {Page::Tires, "Tires"},
+    {Page::Chassis, "Chassis/General", ""},
+    {Page::Drivetrain, "Engine/Drivetrain", "*Max RPM affects actual power of all cars"},
+    {Page::Tires, "Tires", ""},
+}};
+
+// The framed groups and the weight row's caption. Their fields' labels
+// repeat from group to group ("Lateral Grip" in front and rear), so a
+// screen reader names an edit by its label inside the group's words
+// ("Front Lateral Grip", "Rear Weight"). The weight row's two edits show no
+// unit or scope of their own: both are percentages, and the row's caption
+// names its scope.
+struct GroupInfo {
+    std::string_view caption;
+    std::string_view namePrefix;
+    std::string_view nameSuffix;
+    std::string_view unit;
+    std::string_view scope;
+};
+
+inline constexpr std::string_view kWeightRow = "Weight Distribution (human only)";
+inline constexpr std::string_view kFrontTires = "Front Tires";
+inline constexpr std::string_view kRearTires = "Rear Tires";
+inline constexpr std::string_view kEasyEdit = "All-wheel Easy-Edit";
+
+inline constexpr std::array<GroupInfo, 4> kGroups{{
+    {kWeightRow, "", " Weight", "percent", "human only"},
+    {kFrontTires, "Front ", "", "", ""},
+    {kRearTires, "Rear ", "", "", ""},
+    {kEasyEdit, "Easy-Edit ", "", "", ""},
 }};
 
 namespace field_table {
@@ -108,7 +138,6 @@ using F = FieldId;
 using V = ValueType;
 using E = Entry;
 inline constexpr std::optional<Range> kNoRange = std::nullopt;
-inline constexpr std::string_view kWeightRow = "Weight Distribution (human only)";
 // Grouped by page, each page in its exchange order.
 inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
     // clang-format off
@@ -138,14 +167,14 @@ inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
     {F::maxQualyTorque, Page::Drivetrain, "m_maxQualyTorque", 1028, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Qualy Torque", "lb ft @ 10000 RPM", "all cars", &D::m_maxQualyTorque},
     {F::maxRaceTorque, Page::Drivetrain, "m_maxRaceTorque", 1027, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Race Torque", "lb ft @ 10000 RPM", "all cars", &D::m_maxRaceTorque},
 
-    {F::frontLatGrip, Page::Tires, "m_frontLatGrip", 1018, V::Double, Range{0, 99999}, E::Free, true, "Front Tires", "Lateral Grip", "unk", "all cars", &T::m_frontLatGrip},
-    {F::frontLongGrip, Page::Tires, "m_frontLongGrip", 1019, V::Double, Range{-99999, 0}, E::Free, true, "Front Tires", "Longitudinal Grip", "unk", "all cars", &T::m_frontLongGrip},
-    {F::frontSlipAngle, Page::Tires, "m_frontSlipAngle", 1020, V::Double, Range{-90, 0}, E::Free, true, "Front Tires", "Slip Angle?", "unk", "all cars", &T::m_frontSlipAngle},
-    {F::rearLatGrip, Page::Tires, "m_rearLatGrip", 1021, V::Double, Range{0, 99999}, E::Free, true, "Rear Tires", "Lateral Grip", "unk", "all cars", &T::m_rearLatGrip},
-    {F::rearLongGrip, Page::Tires, "m_rearLongGrip", 1022, V::Double, Range{-99999, 0}, E::Free, true, "Rear Tires", "Longitudinal Grip", "unk", "all cars", &T::m_rearLongGrip},
-    {F::rearSlipAngle, Page::Tires, "m_rearSlipAngle", 1023, V::Double, Range{-90, 0}, E::Free, true, "Rear Tires", "Slip Angle?", "unk", "all cars", &T::m_rearSlipAngle},
-    {F::easySlipAngle, Page::Tires, "m_easySlipAngle", 1026, V::Double, Range{-90, 0}, E::Free, false, "All-wheel Easy-Edit", "Slip Angle?", "unk", "all cars", &T::m_easySlipAngle},
-    {F::easyGrip, Page::Tires, "m_easyGrip", 1025, V::Double, Range{0, 99999}, E::Free, false, "All-wheel Easy-Edit", "Grip", "unk", "all cars", &T::m_easyGrip},
+    {F::frontLatGrip, Page::Tires, "m_frontLatGrip", 1018, V::Double, Range{0, 99999}, E::Free, true, kFrontTires, "Lateral Grip", "unk", "all cars", &T::m_frontLatGrip},
+    {F::frontLongGrip, Page::Tires, "m_frontLongGrip", 1019, V::Double, Range{-99999, 0}, E::Free, true, kFrontTires, "Longitudinal Grip", "unk", "all cars", &T::m_frontLongGrip},
+    {F::frontSlipAngle, Page::Tires, "m_frontSlipAngle", 1020, V::Double, Range{-90, 0}, E::Free, true, kFrontTires, "Slip Angle?", "unk", "all cars", &T::m_frontSlipAngle},
+    {F::rearLatGrip, Page::Tires, "m_rearLatGrip", 1021, V::Double, Range{0, 99999}, E::Free, true, kRearTires, "Lateral Grip", "unk", "all cars", &T::m_rearLatGrip},
+    {F::rearLongGrip, Page::Tires, "m_rearLongGrip", 1022, V::Double, Range{-99999, 0}, E::Free, true, kRearTires, "Longitudinal Grip", "unk", "all cars", &T::m_rearLongGrip},
+    {F::rearSlipAngle, Page::Tires, "m_rearSlipAngle", 1023, V::Double, Range{-90, 0}, E::Free, true, kRearTires, "Slip Angle?", "unk", "all cars", &T::m_rearSlipAngle},
+    {F::easySlipAngle, Page::Tires, "m_easySlipAngle", 1026, V::Double, Range{-90, 0}, E::Free, false, kEasyEdit, "Slip Angle?", "unk", "all cars", &T::m_easySlipAngle},
+    {F::easyGrip, Page::Tires, "m_easyGrip", 1025, V::Double, Range{0, 99999}, E::Free, false, kEasyEdit, "Grip", "unk", "all cars", &T::m_easyGrip},
     // clang-format on
 }};
 } // namespace field_table
@@ -161,6 +190,9 @@ constexpr const FieldInfo& fieldInfo(FieldId id) {
 std::span<const FieldInfo> pageFields(Page page);
 
 const PageInfo& pageInfo(Page page);
+
+// The group a field stands in, or nullptr for a field of no group.
+const GroupInfo* groupInfo(const FieldInfo& field);
 
 // The member name without its "m_" prefix ("mass").
 std::string_view fieldKey(const FieldInfo& field);

@@ -10,7 +10,11 @@ CChassisPage::CChassisPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::ChassisPage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Chassis);
+    preparePage(*this, Page::Chassis);
+    form.weightCaption->setText(fromTable(kWeightRow));
+    // The slider shows the rear weight.
+    form.weightSlider->setAccessibleName(form.rearWeightEdit->accessibleName() +
+                                         QStringLiteral(" Slider"));
     OnEditKillFocus(controlIdOf(FieldId::frontWeight), [this] { ApplyFrontWeight(); });
     OnEditKillFocus(controlIdOf(FieldId::rearWeight), [this] { ApplyRearWeight(); });
     connect(&m_weightSlider, &CSliderCtrl::released, this, &CChassisPage::ApplySliderWeight);
@@ -23,21 +27,21 @@ void CChassisPage::DoDataExchange(CDataExchange* pDX) {
 
 void CChassisPage::ApplyFrontWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplyFrontWeight(chassis);
+        applyFrontWeightInRecord(chassis);
         showRearWeightOnSlider();
     });
 }
 
 void CChassisPage::ApplyRearWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplyRearWeight(chassis);
+        applyRearWeightInRecord(chassis);
         showRearWeightOnSlider();
     });
 }
 
 void CChassisPage::ApplySliderWeight() {
     runOperation<ChassisRecord>(*this, [this](ChassisRecord& chassis) {
-        vantrel::ApplySliderWeight(chassis, m_weightSlider.GetPos());
+        applySliderWeightInRecord(chassis, m_weightSlider.GetPos());
     });
 }
 

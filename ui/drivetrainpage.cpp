@@ -10,7 +10,8 @@ CDrivetrainPage::CDrivetrainPage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::DrivetrainPage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Drivetrain);
+    preparePage(*this, Page::Drivetrain);
+    form.footnote->setText(fromTable(pageInfo(Page::Drivetrain).footnote));
     for (FieldId human : {FieldId::humanRacePower, FieldId::humanQualyPower, FieldId::maxRpm}) {
         OnEditKillFocus(controlIdOf(human), [this] { RecalcFromHumanPower(); });
     }
@@ -25,15 +26,15 @@ void CDrivetrainPage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CDrivetrainPage::RecalcFromHumanPower() {
-    runOperation<DrivetrainRecord>(*this, vantrel::RecalcFromHumanPower);
+    runOperation<DrivetrainRecord>(*this, recalcFromHumanPowerInRecord);
 }
 
 void CDrivetrainPage::RecalcFromActualPower() {
-    runOperation<DrivetrainRecord>(*this, vantrel::RecalcFromActualPower);
+    runOperation<DrivetrainRecord>(*this, recalcFromActualPowerInRecord);
 }
 
 void CDrivetrainPage::OptimizeFinalDrive() {
-    runOperation<DrivetrainRecord>(*this, vantrel::OptimizeFinalDrive);
+    runOperation<DrivetrainRecord>(*this, optimizeFinalDriveInRecord);
 }
 
 } // namespace vantrel::ui

@@ -194,6 +194,7 @@ void CEditorDlg::OnInitDialog() {
     m_sheet.AddPage(&m_tirePage);
     m_sheet.AddPage(&m_aboutPage);
     m_form->sheetLayout->addWidget(&m_sheet);
+    m_sheet.setAccessibleName(tr("Pages"));
     for (int index : {1, 2, 3, 0}) {
         m_sheet.SetActivePage(index);
     }
@@ -480,9 +481,9 @@ void CEditorDlg::RefreshDerived(RefreshForm form) {
         m_chassisPage.UpdateData(false);
         m_chassisPage.ApplyFrontWeight();
         m_chassisPage.ApplyRearWeight();
-        // The record functions, not the page's: the tire page is not read.
-        vantrel::SyncEasyGrip(m_tirePage);
-        vantrel::SyncEasySlipAngle(m_tirePage);
+        // On the record, not the page: the tire page is not read.
+        syncEasyGripInRecord(m_tirePage);
+        syncEasySlipAngleInRecord(m_tirePage);
         m_chassisPage.UpdateData(false);
         m_drivetrainPage.UpdateData(false);
         m_tirePage.UpdateData(false);

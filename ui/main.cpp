@@ -40,6 +40,10 @@ std::string usage() {
                "          directory); the help page VANTRL-help.htm is looked for there\n"
                "          first, then among the files installed with the editor\n"
                "\n"
+               "GAME_DIR, and the current directory unless GAME_DIR is an absolute path,\n"
+               "must have a name that is valid in the system's character encoding: any\n"
+               "other name would reach the system as another folder's, and is refused.\n"
+               "\n"
                "  -h, --help     show this help and exit\n"
                "  -v, --version  show the version and exit\n"
                "\n"
@@ -162,6 +166,16 @@ bool hasAttachedValue(std::string_view name) {
                        [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; });
 }
 
+// A name that does not decode to exactly its own bytes would reach the
+// system as another folder; what says which folder it is, before the name.
+int refuseInexactFolder(const char* what, const QByteArray& name) {
+    std::fprintf(stderr,
+                 "vantrel: %s'%s': the name is not valid in the system's character encoding "
+                 "and would reach the system as another folder\n",
+                 what, qPrintable(vantrel::escapedName(name)));
+    return kUsageError;
+}
+
 int usageError(const char* arg) {
     std::fprintf(stderr, "vantrel: unexpected argument '%s'\n%s", arg, usage().c_str());
     return kUsageError;
@@ -198,17 +212,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = usageError(arg);
             return line;
         }
-        // A name that does not decode to exactly its own bytes would reach
-        // the system as another folder.
         if (!vantrel::roundTripsExactly(arg)) {
-            std::fprintf(stderr,
-                         "vantrel: '%s': the name is not valid in the system's character "
-                         "encoding and would reach the system as another folder\n",
-                         qPrintable(vantrel::escapedName(arg)));
-            line.exitStatus = kUsageError;
+            line.exitStatus = refuseInexactFolder("", arg);
             return line;
         }
         line.gameDir = QFile::decodeName(arg);
+    }
+    // The game directory is found from the current one unless it is given
+    // whole; gp3.exe is opened by the absolute path made from it.
+    if (line.gameDir.isEmpty() || QDir::isRelativePath(line.gameDir)) {
+        if (const QByteArray folder = vantrel::inexactWorkingFolder(); !folder.isEmpty()) {
+            line.exitStatus = refuseInexactFolder("the current directory ", folder);
+            return line;
+        }
     }
     if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
         std::fprintf(stderr, "vantrel: '%s' is not a directory\n", qPrintable(line.gameDir));

@@ -10,7 +10,7 @@ CTirePage::CTirePage(QWidget* parent)
     : CPropertyPage(parent) {
     Ui::TirePage form;
     form.setupUi(this);
-    prepareEdits(*this, Page::Tires);
+    preparePage(*this, Page::Tires);
     OnEditKillFocus(controlIdOf(FieldId::frontLatGrip), [this] { SyncEasyGrip(); });
     OnEditKillFocus(controlIdOf(FieldId::rearSlipAngle), [this] { SyncEasySlipAngle(); });
     OnEditKillFocus(controlIdOf(FieldId::easyGrip), [this] { ApplyEasyGrip(); });
@@ -22,19 +22,19 @@ void CTirePage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CTirePage::SyncEasyGrip() {
-    runOperation<TireRecord>(*this, vantrel::SyncEasyGrip);
+    runOperation<TireRecord>(*this, syncEasyGripInRecord);
 }
 
 void CTirePage::SyncEasySlipAngle() {
-    runOperation<TireRecord>(*this, vantrel::SyncEasySlipAngle);
+    runOperation<TireRecord>(*this, syncEasySlipAngleInRecord);
 }
 
 void CTirePage::ApplyEasyGrip() {
-    runOperation<TireRecord>(*this, vantrel::ApplyEasyGrip);
+    runOperation<TireRecord>(*this, applyEasyGripInRecord);
 }
 
 void CTirePage::ApplyEasySlipAngle() {
-    runOperation<TireRecord>(*this, vantrel::ApplyEasySlipAngle);
+    runOperation<TireRecord>(*this, applyEasySlipAngleInRecord);
 }
 
 } // namespace vantrel::ui

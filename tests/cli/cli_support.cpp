@@ -137,21 +137,21 @@ ParameterSet tunedSet() {
 QByteArray editorExport(const QString& exePath) {
     ParameterSet set;
     EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return encodePhysicsFile(set.records());
 }
 
 void editorApply(const QString& inPath, const QString& exePath) {
     ParameterSet set;
     EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     EXPECT_TRUE(LoadPhysicsFile(inPath, set.records()).ok());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
 }
 
 ParameterSet refreshed(ParameterSet set) {
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 

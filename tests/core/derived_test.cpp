@@ -92,7 +92,7 @@ DrivetrainRecord engineAt(std::int32_t humanPower, double maxRpm) {
     d.m_humanRacePower = humanPower;
     d.m_humanQualyPower = humanPower;
     d.m_maxRpm = maxRpm;
-    RecalcFromHumanPower(d);
+    recalcFromHumanPowerInRecord(d);
     return d;
 }
 
@@ -146,7 +146,7 @@ TEST(RecalcFromActualPower, InverseTruncatesSoTheShownPowerCanLoseOne) {
     // the edit reads that rounded text back.
     d.m_actualRacePower = *parseDouble(formatDouble(d.m_actualRacePower));
     const double entered = d.m_actualRacePower;
-    RecalcFromActualPower(d);
+    recalcFromActualPowerInRecord(d);
     EXPECT_EQ(d.m_humanRacePower, 799);
     EXPECT_EQ(d.m_maxRaceTorque, torqueOfHumanPower(799));
     EXPECT_EQ(d.m_actualRacePower, entered) << "actual powers keep the entered value";
@@ -157,7 +157,7 @@ TEST(RecalcFromActualPower, InvertsEachRegime) {
         DrivetrainRecord d;
         d.m_maxRpm = rpm;
         d.m_actualRacePower = actualFromHumanPower(700, rpm) * 1.0000001;
-        RecalcFromActualPower(d);
+        recalcFromActualPowerInRecord(d);
         EXPECT_EQ(d.m_humanRacePower, 700) << rpm;
     }
 }
@@ -171,7 +171,7 @@ TEST(MaxRpmZero, ForwardGivesZeroAndInverseGivesZero) {
     inverse.m_actualRacePower = 800;
     inverse.m_actualQualyPower = 0;
     inverse.m_humanRacePower = 5;
-    RecalcFromActualPower(inverse);
+    recalcFromActualPowerInRecord(inverse);
     EXPECT_EQ(inverse.m_humanRacePower, 0);
     EXPECT_EQ(inverse.m_humanQualyPower, 0);
     EXPECT_EQ(inverse.m_maxRaceTorque, 0);
@@ -182,33 +182,33 @@ TEST(RecalcFromActualPower, LargeActualPowerAtTinyRpmSaturates) {
     DrivetrainRecord d;
     d.m_maxRpm = 1;
     d.m_actualRacePower = 99999;
-    RecalcFromActualPower(d);
+    recalcFromActualPowerInRecord(d);
     EXPECT_EQ(d.m_humanRacePower, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(OptimizeFinalDrive, ProportionalToMaxRpm) {
     DrivetrainRecord d;
     d.m_maxRpm = 16600;
-    OptimizeFinalDrive(d);
+    optimizeFinalDriveInRecord(d);
     EXPECT_EQ(bits(d.m_finalDrive), 0x4017651BF76892F8u);
     d.m_maxRpm = 0;
-    OptimizeFinalDrive(d);
+    optimizeFinalDriveInRecord(d);
     EXPECT_EQ(d.m_finalDrive, 0);
 }
 
 TEST(Weights, EditsKeepTheirFractionAndOnlyTheSliderIsTruncated) {
     ChassisRecord c;
     c.m_frontWeight = 46.5;
-    ApplyFrontWeight(c);
+    applyFrontWeightInRecord(c);
     EXPECT_EQ(c.m_rearWeight, 53.5);
     EXPECT_EQ(sliderPositionForRearWeight(c.m_rearWeight), 53);
 
     c.m_rearWeight = 0.9;
-    ApplyRearWeight(c);
+    applyRearWeightInRecord(c);
     EXPECT_EQ(c.m_frontWeight, 99.1);
     EXPECT_EQ(sliderPositionForRearWeight(c.m_rearWeight), 0);
 
-    ApplySliderWeight(c, 54);
+    applySliderWeightInRecord(c, 54);
     EXPECT_EQ(c.m_rearWeight, 54);
     EXPECT_EQ(c.m_frontWeight, 46);
 }
@@ -222,7 +222,7 @@ TEST(Weights, SliderPositionStaysWithinTheSliderRange) {
 TEST(EasyEdit, GripOf1990ReproducesTheDefaultTiresExactly) {
     TireRecord t;
     t.m_easyGrip = 1990;
-    ApplyEasyGrip(t);
+    applyEasyGripInRecord(t);
     EXPECT_EQ(bits(t.m_frontLatGrip), bits(1990));
     EXPECT_EQ(bits(t.m_rearLatGrip), 0x409EFE79F559B3D0u);
     EXPECT_EQ(bits(t.m_frontLongGrip), 0xC09D1BE05BC01A37u);
@@ -236,13 +236,13 @@ TEST(EasyEdit, SlipAngleScalesTheFrontAndCopiesTheRear) {
     for (const auto& c : cases) {
         TireRecord t;
         t.m_easySlipAngle = c.easy;
-        ApplyEasySlipAngle(t);
+        applyEasySlipAngleInRecord(t);
         EXPECT_DOUBLE_EQ(t.m_frontSlipAngle, c.front) << c.easy;
         EXPECT_EQ(t.m_rearSlipAngle, c.rear);
     }
     TireRecord t;
     t.m_easySlipAngle = -4;
-    ApplyEasySlipAngle(t);
+    applyEasySlipAngleInRecord(t);
     EXPECT_EQ(bits(t.m_frontSlipAngle), 0xC010E147AE147AE1u);
 }
 
@@ -250,8 +250,8 @@ TEST(EasyEdit, SyncCopiesExactly) {
     TireRecord t;
     t.m_frontLatGrip = 1990.0000000000002;
     t.m_rearSlipAngle = -4.000000000000001;
-    SyncEasyGrip(t);
-    SyncEasySlipAngle(t);
+    syncEasyGripInRecord(t);
+    syncEasySlipAngleInRecord(t);
     EXPECT_EQ(bits(t.m_easyGrip), bits(t.m_frontLatGrip));
     EXPECT_EQ(bits(t.m_easySlipAngle), bits(t.m_rearSlipAngle));
 }
@@ -260,7 +260,7 @@ TEST(RefreshDerived, RebuildsRearFromFrontAndLosesTheIncomingRear) {
     ParameterSet set;
     set.chassis.m_frontWeight = 46;
     set.chassis.m_rearWeight = 60;
-    EXPECT_EQ(RefreshDerived(set.records()), 54);
+    EXPECT_EQ(refreshDerivedInRecords(set.records()), 54);
     EXPECT_EQ(set.chassis.m_rearWeight, 54);
     EXPECT_EQ(set.chassis.m_frontWeight, 46);
 }
@@ -268,10 +268,10 @@ TEST(RefreshDerived, RebuildsRearFromFrontAndLosesTheIncomingRear) {
 TEST(RefreshDerived, DefaultsGiveTheListedDerivedValues) {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
-    EXPECT_EQ(RefreshDerived(set.records()), 54);
+    EXPECT_EQ(refreshDerivedInRecords(set.records()), 54);
     const ParameterSet once = set;
     StoreFactoryDefaults(set.records());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
 
     EXPECT_EQ(set.drivetrain.m_actualRacePower, 800);
     EXPECT_EQ(set.drivetrain.m_actualQualyPower, 800);

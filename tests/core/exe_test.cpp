@@ -108,7 +108,7 @@ TEST_F(GameExe, WeightsComeFromTheScaleOf25ThroughTheRefresh) {
             SyntheticExe().putDouble(1241592, c.frontInFile).putDouble(1241584, c.rearInFile));
         ParameterSet set;
         ASSERT_TRUE(ImportFromExe(path, set.records()).ok());
-        EXPECT_EQ(RefreshDerived(set.records()), c.slider) << c.frontInFile;
+        EXPECT_EQ(refreshDerivedInRecords(set.records()), c.slider) << c.frontInFile;
         EXPECT_DOUBLE_EQ(set.chassis.m_frontWeight, c.front);
         EXPECT_DOUBLE_EQ(set.chassis.m_rearWeight, c.rear);
     }
@@ -200,7 +200,7 @@ TEST_F(GameExe, ImportThenUpdateChangesNoByteOutsideTheMap) {
     const QString path = writeExe(original);
     ParameterSet set;
     ASSERT_TRUE(ImportFromExe(path, set.records()).ok());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     ASSERT_TRUE(UpdateExe(path, set.records()).ok());
     const QByteArray after = test::readAll(path);
     ASSERT_EQ(after.size(), original.bytes().size());

@@ -54,7 +54,7 @@ TEST(ExtremeValues, ExecutableKeepsEveryUnconvertedBitThroughImportAndUpdate) {
 
         ParameterSet imported = factorySet();
         ASSERT_TRUE(ImportFromExe(path, imported.records()).ok());
-        const int slider = RefreshDerived(imported.records());
+        const int slider = refreshDerivedInRecords(imported.records());
         EXPECT_GE(slider, kWeightSliderMin);
         EXPECT_LE(slider, kWeightSliderMax);
         ASSERT_TRUE(UpdateExe(path, imported.records()).ok());
@@ -124,12 +124,12 @@ TEST(ExtremeValues, DerivedValuesAreComputedForEveryEdgeSet) {
     for (std::size_t s = 0; s < kEdgeSetCount; ++s) {
         SCOPED_TRACE(testing::Message() << "edge set " << s);
         ParameterSet set = edgeSet(s);
-        RecalcFromActualPower(set.drivetrain);
-        OptimizeFinalDrive(set.drivetrain);
-        ApplyEasyGrip(set.tires);
-        ApplyEasySlipAngle(set.tires);
-        ApplySliderWeight(set.chassis, kWeightSliderMax);
-        const int slider = RefreshDerived(set.records());
+        recalcFromActualPowerInRecord(set.drivetrain);
+        optimizeFinalDriveInRecord(set.drivetrain);
+        applyEasyGripInRecord(set.tires);
+        applyEasySlipAngleInRecord(set.tires);
+        applySliderWeightInRecord(set.chassis, kWeightSliderMax);
+        const int slider = refreshDerivedInRecords(set.records());
         EXPECT_GE(slider, kWeightSliderMin);
         EXPECT_LE(slider, kWeightSliderMax);
         EXPECT_EQ(set.drivetrain.m_maxRaceTorque,

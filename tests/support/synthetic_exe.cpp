@@ -175,7 +175,7 @@ QStringList entriesOf(const QString& folder) {
 ParameterSet factorySet() {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 

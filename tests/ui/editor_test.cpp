@@ -84,7 +84,7 @@ ParameterSet tunedSet() {
     set.drivetrain.m_maxRpm = 15000;
     set.drivetrain.m_humanRacePower = 820;
     set.tires.m_frontLatGrip = 1990.0000000000002;
-    RefreshDerived(set.records());
+    refreshDerivedInRecords(set.records());
     return set;
 }
 
@@ -542,7 +542,7 @@ void EditorTest::loadThenUpdateWritesTheLoadedSet() {
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
     ParameterSet expected = factorySet();
     QVERIFY(decodePhysicsFile(encodePhysicsFile(file.records()), path, expected.records()).ok());
-    RefreshDerived(expected.records());
+    refreshDerivedInRecords(expected.records());
     QByteArray image = before;
     patchImage(image, expected.records());
     QVERIFY(readAll(game.dir.exePath()) == image);
@@ -558,7 +558,7 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     click(*editor, Button::kLoadId);
     ParameterSet expected = tunedSet();
     expected.chassis.m_frontWeight = 46;
-    RefreshDerived(expected.records());
+    refreshDerivedInRecords(expected.records());
     verifyShows(*editor, expected.records());
 }
 

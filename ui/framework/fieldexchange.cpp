@@ -1,11 +1,20 @@
 #include "ui/framework/fieldexchange.h"
 
+#include "model/textform.h"
+
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStringList>
 #include <QStyle>
 
 namespace vantrel::ui {
+
+QString fromTable(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 void DDV_Field(CDataExchange* pDX, const FieldInfo& field, std::int32_t value) {
     if (field.range) {
@@ -35,20 +44,104 @@ int valueEditWidth(const QLineEdit& edit) {
            2 * frame + 4;
 }
 
-} // namespace
+// The row's text with this role ("Label", "Unit", "Scope"), named after
+// the field's key in the page's form.
+QLabel* rowText(const CPropertyPage& page, const FieldInfo& field, const char* role) {
+    auto* text = page.findChild<QLabel*>(fromTable(fieldKey(field)) + QLatin1String(role));
+    Q_ASSERT_X(text, "preparePage", "the form has no text of this role for the field");
+    return text;
+}
 
-void prepareEdits(CPropertyPage& page, Page fieldsOf) {
+void drawRowTexts(const CPropertyPage& page, QLineEdit& edit, const FieldInfo& field) {
+    QLabel* label = rowText(page, field, "Label");
+    label->setText(fromTable(field.label));
+    label->setBuddy(&edit);
+    if (!field.unit.empty()) {
+        rowText(page, field, "Unit")->setText(fromTable(field.unit));
+    }
+    if (!field.scope.empty()) {
+        rowText(page, field, "Scope")->setText(fromTable(field.scope));
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(edit.parentWidget())) {
+        group->setTitle(fromTable(field.group));
+    }
+}
+
+// A question mark in a label doubts what the value is; read aloud it would
+// turn the name into a question.
+QString spokenLabel(const FieldInfo& field) {
+    QString label = fromTable(field.label);
+    if (label.endsWith(QLatin1Char('?'))) {
+        label.chop(1);
+    }
+    return label;
+}
+
+QString accessibleNameOf(const FieldInfo& field) {
+    const GroupInfo* group = groupInfo(field);
+    return group ? fromTable(group->namePrefix) + spokenLabel(field) + fromTable(group->nameSuffix)
+                 : spokenLabel(field);
+}
+
+// A scope marked with an asterisk refers to the page's footnote, which a
+// screen reader would not find beside it.
+QString spokenScope(const FieldInfo& field, std::string_view scope) {
+    QString spoken = fromTable(scope);
+    const QString footnote = fromTable(pageInfo(field.page).footnote);
+    if (spoken.endsWith(QLatin1Char('*')) && footnote.startsWith(QLatin1Char('*'))) {
+        spoken.chop(1);
+        spoken += QStringLiteral(" (%1)").arg(footnote.mid(1));
+    }
+    return spoken;
+}
+
+QString accessibleDescriptionOf(const FieldInfo& field) {
+    const GroupInfo* group = groupInfo(field);
+    const std::string_view unit = field.unit.empty() && group ? group->unit : field.unit;
+    const std::string_view scope = field.scope.empty() && group ? group->scope : field.scope;
+    QStringList parts;
+    if (!unit.empty()) {
+        parts << QStringLiteral("Unit: %1.").arg(fromTable(unit));
+    }
+    parts << QStringLiteral("Scope: %1.").arg(spokenScope(field, scope));
+    parts << (field.range ? QStringLiteral("Range: %1 to %2.")
+                                .arg(QString::fromStdString(formatDouble(field.range->lower)),
+                                     QString::fromStdString(formatDouble(field.range->upper)))
+                          : QStringLiteral("Range: any number."));
+    return parts.join(QLatin1Char(' '));
+}
+
+void prepareEdit(QLineEdit& edit, const FieldInfo& field) {
     static const QRegularExpression digits(QStringLiteral("[0-9]*"));
     static const QRegularExpression signedDigits(QStringLiteral("-?[0-9]*"));
+    edit.setFixedWidth(valueEditWidth(edit));
+    switch (field.entry) {
+    case Entry::Digits:
+        edit.setValidator(new QRegularExpressionValidator(digits, &edit));
+        break;
+    case Entry::Free:
+        if (field.type == ValueType::Int32) {
+            edit.setValidator(new QRegularExpressionValidator(signedDigits, &edit));
+        }
+        break;
+    case Entry::ReadOnly:
+        edit.setReadOnly(true);
+        edit.setFocusPolicy(Qt::NoFocus);
+        break;
+    }
+    edit.setAccessibleName(accessibleNameOf(field));
+    edit.setAccessibleDescription(accessibleDescriptionOf(field));
+}
+
+} // namespace
+
+void preparePage(CPropertyPage& page, Page fieldsOf) {
+    page.setWindowTitle(fromTable(pageInfo(fieldsOf).title));
     for (const FieldInfo& field : pageFields(fieldsOf)) {
         auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItem(field.controlId));
         Q_ASSERT(edit);
-        edit->setFixedWidth(valueEditWidth(*edit));
-        if (field.entry == Entry::Digits) {
-            edit->setValidator(new QRegularExpressionValidator(digits, edit));
-        } else if (field.entry == Entry::Free && field.type == ValueType::Int32) {
-            edit->setValidator(new QRegularExpressionValidator(signedDigits, edit));
-        }
+        prepareEdit(*edit, field);
+        drawRowTexts(page, *edit, field);
     }
 }
 

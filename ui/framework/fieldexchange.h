@@ -15,6 +15,9 @@ constexpr int controlIdOf(FieldId id) {
     return fieldInfo(id).controlId;
 }
 
+// A text of the field table as Qt's.
+QString fromTable(std::string_view text);
+
 void DDV_Field(CDataExchange* pDX, const FieldInfo& field, std::int32_t value);
 void DDV_Field(CDataExchange* pDX, const FieldInfo& field, double value);
 
@@ -34,10 +37,14 @@ template <class Record> void DDX_Fields(CDataExchange* pDX, Record& record, Page
     }
 }
 
-// Prepares the page's edits: wide enough for a value's text form in the
-// edit's font, and taking from the keyboard only what the table allows in an
-// integer edit (digits, or a minus sign and digits for free entry).
-// Read-only edits are read-only in their forms.
-void prepareEdits(CPropertyPage& page, Page fieldsOf);
+// Prepares a page from the field table, its form giving only the layout:
+// the tab's title; beside each edit its label, unit and
+// scope texts (named after the field's key: "massLabel") and its group's
+// title; each edit wide enough for a value's text form, taking from the
+// keyboard only what its kind of entry allows (digits, or a minus sign and
+// digits in a free integer edit; nothing in a read-only edit, which takes no
+// focus either), and named for a screen reader by its group and label, with
+// its unit, scope and range as its description.
+void preparePage(CPropertyPage& page, Page fieldsOf);
 
 } // namespace vantrel::ui
