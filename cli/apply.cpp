@@ -3,10 +3,10 @@
 // gp3.exe".
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {
@@ -61,8 +61,11 @@ const Command& applyCommand() {
             "RPM are written, and no other byte changes.\n\n"
             "A pack changes the values whose keys it holds, bit for bit, and keeps the\n"
             "others of GP3EXE (as does a key whose value is null); \"derived\" is\n"
-            "ignored. A rear weight given without the front weight first sets the front\n"
-            "to 100 - rear, as the editor's rear weight field does. The pack is read\n"
+            "ignored. Its values are taken as if typed on the editor's pages: a front\n"
+            "weight sets the rear weight to 100 - front and keeps its own bits, as the\n"
+            "front weight field does; a rear weight given without the front weight\n"
+            "sets the front to 100 - rear, as the rear weight field does. So a rear\n"
+            "weight that is not 100 - front is rebuilt. The pack is read\n"
             "strictly: an unknown, derived or repeated key, a value of the wrong type\n"
             "(an integer field takes JSON integers within 32 bits only; a decimal\n"
             "field any JSON number, or \"nan\", \"inf\" and \"-inf\", which are refused as\n"

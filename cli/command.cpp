@@ -26,8 +26,9 @@ QString fileKindsHelp() {
         "own file of one set of the 26 values (188 bytes; older files of 92 or 156\n"
         "bytes hold only the first 14 or 22 values). A file whose name ends in .json\n"
         "(any case) is a pack of values: the JSON document of show --json, which\n"
-        "export writes, text to keep under version control. Any other file is taken\n"
-        "for the game executable, gp3.exe.\n");
+        "export and the editor's Save write and the editor's Load reads, text to\n"
+        "keep under version control. Any other file is taken for the game\n"
+        "executable, gp3.exe.\n");
 }
 
 } // namespace vantrel::cli

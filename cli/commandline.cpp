@@ -3,11 +3,14 @@
 #include "buildinfo.h"
 #include "cli/command.h"
 #include "fileio/filenames.h"
+#include "packfile/nearestname.h"
 
 #include <QCommandLineParser>
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace vantrel::cli {
 namespace {
@@ -22,6 +25,46 @@ const std::array<const Command*, 7>& commands() {
 
 QString seeHelp(const QString& about) {
     return QStringLiteral("(see %1 --help)").arg(about);
+}
+
+const Command* commandNamed(const QString& name) {
+    const auto& table = commands();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&name](const Command* c) { return c->name == name; });
+    return found == table.end() ? nullptr : *found;
+}
+
+// "unknown command 'shwo'; did you mean show? (see vantrel-cli --help)"
+int refuseUnknownCommand(Console& console, const QString& name) {
+    std::vector<std::string> names;
+    for (const Command* command : commands()) {
+        names.push_back(command->name.toStdString());
+    }
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    QString problem = QStringLiteral("unknown command '%1'").arg(name);
+    if (const std::optional<std::string> meant = nearestName(name.toStdString(), views)) {
+        problem += QStringLiteral("; did you mean %1?").arg(QString::fromStdString(*meant));
+    }
+    return usageError(console, problem + QLatin1Char(' ') + seeHelp(programName()));
+}
+
+// help, or help COMMAND: as --help, or as COMMAND --help.
+int runHelp(Console& console, const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        console.printLine(toolHelp().trimmed());
+        return kExitOk;
+    }
+    if (arguments.size() > 1) {
+        return usageError(console, QStringLiteral("help: expected [COMMAND], got %1 arguments %2")
+                                       .arg(arguments.size())
+                                       .arg(seeHelp(programName())));
+    }
+    const Command* command = commandNamed(arguments.constFirst());
+    if (command == nullptr) {
+        return refuseUnknownCommand(console, arguments.constFirst());
+    }
+    console.printLine(commandHelp(*command).trimmed());
+    return kExitOk;
 }
 
 int runCommand(Console& console, const Command& command, const QStringList& arguments) {
@@ -76,15 +119,15 @@ QString toolHelp() {
     QString text =
         QStringLiteral(
             "Usage: %1 COMMAND ARGUMENTS...\n"
-            "       %1 COMMAND --help\n"
+            "       %1 COMMAND --help | %1 help [COMMAND]\n"
             "       %1 --help | --version\n\n"
             "The racing game Grand Prix 3 keeps 26 car-physics constants (engine power,\n"
             "mass, inertias, grip, weight distribution, ...) at fixed places inside its\n"
             "program file, gp3.exe. The Vantrel editor shows them on three pages\n"
             "(Chassis/General, Engine/Drivetrain, Tires), writes them back into\n"
-            "gp3.exe, and keeps sets of them in physics files (.qvp). vantrel-cli does\n"
-            "the same file operations without a window, and writes byte for byte the\n"
-            "files that the editor writes.\n\n")
+            "gp3.exe, and keeps sets of them in physics files (.qvp) and packs of\n"
+            "values (.json). vantrel-cli does the same file operations without a\n"
+            "window, and writes byte for byte the files that the editor writes.\n\n")
             .arg(programName()) +
         fileKindsHelp() +
         QStringLiteral("\nThe first write into a game executable (by the editor, apply or set)\n"
@@ -133,14 +176,14 @@ int runCommandLine(Console& console, const QStringList& arguments) {
         return usageError(console,
                           QStringLiteral("no command given %1").arg(seeHelp(programName())));
     }
-    const auto& table = commands();
-    const auto command = std::find_if(table.begin(), table.end(),
-                                      [&first](const Command* c) { return c->name == first; });
-    if (command == table.end()) {
-        return usageError(
-            console, QStringLiteral("unknown command '%1' %2").arg(first, seeHelp(programName())));
+    if (first == QLatin1String("help")) {
+        return runHelp(console, arguments.mid(1));
     }
-    return runCommand(console, **command, arguments.mid(1));
+    const Command* command = commandNamed(first);
+    if (command == nullptr) {
+        return refuseUnknownCommand(console, first);
+    }
+    return runCommand(console, *command, arguments.mid(1));
 }
 
 int refuseInexactArguments(Console& console, int argc, const char* const* argv) {

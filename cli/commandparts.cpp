@@ -1,11 +1,13 @@
 #include "cli/commandparts.h"
 
-#include "cli/jsonpack.h"
-#include "cli/valuetext.h"
+#include "fileio/filenames.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,6 +72,23 @@ int requireGameExe(Console& console, const QString& path) {
                                                        : QStringLiteral("a physics file")));
 }
 
+QString gameExeAsFound(const QString& path) {
+    const QFileInfo given(path);
+    const QString name = given.fileName();
+    const QString folder = given.path();
+    const QString inFolder = path.chopped(name.size());
+    if (const NameInFolder exe = findNameIgnoringCase(folder, name);
+        QFileInfo(QDir(folder), exe.name).isFile()) {
+        return inFolder + exe.name;
+    }
+    const QLatin1String copySuffix(kSafetyCopySuffix);
+    if (const NameInFolder copy = findNameIgnoringCase(folder, name + copySuffix);
+        QFileInfo(QDir(folder), copy.name).isFile()) {
+        return inFolder + copy.name.chopped(copySuffix.size());
+    }
+    return path;
+}
+
 int requireWriteAccess(Console& console, const QString& path) {
     if (const QString problem = writeAccessProblem(path); !problem.isEmpty()) {
         return refuse(console, path, problem + QStringLiteral("; nothing was written"));
@@ -130,22 +149,16 @@ QString refusedValueText(const FieldInfo& field, const Value& value, const QStri
                       .arg(QString::fromStdString(rangeText(*field.range)));
 }
 
-QString computedFromText(const FieldInfo& derived) {
-    const DerivedInputs& inputs = derivedInputs(derived.id);
-    std::string names = displayName(fieldInfo(inputs.inputs[0]));
-    if (inputs.inputs[1] != inputs.inputs[0]) {
-        names += " and " + displayName(fieldInfo(inputs.inputs[1]));
-    }
-    return QStringLiteral("computed from %1").arg(QString::fromStdString(names));
-}
-
 namespace {
 
+// A physics file as the editor's Load takes it; a pack, or values typed,
+// as its pages take typed values.
 void storeChanges(const StoredValues& given, Records set) {
-    storePresentValues(given, set);
-    if (given.has(FieldId::rearWeight) && !given.has(FieldId::frontWeight)) {
-        applyRearWeightInRecord(set.chassis);
+    if (given.kind != FileKind::PhysicsFile) {
+        storeAsTyped(given, set);
+        return;
     }
+    storePresentValues(given, set);
     refreshDerivedInRecords(set);
 }
 

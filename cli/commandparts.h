@@ -20,6 +20,13 @@ int requireKind(Console& console, const QString& path, FileKind expected, const 
 int requireOutputKind(Console& console, const QString& path, FileKind kind, const QString& command);
 int requireGameExe(Console& console, const QString& path);
 
+// The game executable that path names, found as the editor finds it in its
+// folder: a game copied from Windows may spell gp3.exe as GP3.EXE. The name
+// given when a file has it; otherwise a file whose name differs from it only
+// in case; otherwise, for an executable gone altogether, the one whose
+// safety copy is there under a name in any case; otherwise path.
+QString gameExeAsFound(const QString& path);
+
 // kExitOk when a write could replace path (a game executable or a physics
 // file); otherwise the refusal: no write access to the file, or none to its
 // folder, where the new content and the safety copy are made. The check
@@ -44,9 +51,6 @@ bool printDifferences(Console& console, const StoredValues& from, const StoredVa
 // The last line of every dry run.
 inline constexpr char kDryRunLine[] = "dry run: nothing was written";
 
-// "computed from Human Race Power and Max RPM", for a derived field.
-QString computedFromText(const FieldInfo& derived);
-
 // "Max RPM (maxRpm) is 25000, outside its range 0 to 20000"; a note, when
 // given, follows the value in brackets.
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});
@@ -69,11 +73,12 @@ int requireLikeTheGame(Console& console, const QString& path, const ExeFingerpri
 int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
                     ParameterSet& set);
 
-// The given values typed over set as the editor takes them, then the
-// checks of its update. The values are stored, then refreshed with the
-// weight rule (rear := 100 - front, then front := 100 - rear); a rear
-// weight given without the front sets the front from it first, as the
-// editor's rear weight field does. The pages are then read in order, each
+// The given values taken into set as the editor takes them, then the
+// checks of its update: a physics file as its Load (RefreshDerived, with
+// rear := 100 - front, then front := 100 - rear), a pack or typed values
+// as its pages take typed values (storeAsTyped: a front weight given sets
+// rear := 100 - front and keeps its bits; a rear weight given without it
+// sets front := 100 - rear). The pages are then read in order, each
 // in its exchange order, derived fields included. Empty when set may be
 // written into target; otherwise why not, for the first refused field: its
 // value, what it is computed from or where it was kept from (keptNote, for

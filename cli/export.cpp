@@ -2,9 +2,9 @@
 // start-up import, or the values as show --json prints them, as a pack.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {
@@ -35,12 +35,12 @@ int exportPack(Console& console, const QString& exePath, const QString& outPath)
         return refused;
     }
     StoredValues stored;
-    if (FileError error = readStoredValues(exePath, stored); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = readStoredValues(exePath, stored, &fingerprint); !error.ok()) {
         return refuse(console, error);
     }
-    warnIfUnlikeTheGame(console, exePath, stored.fingerprint);
-    const FileError error =
-        writeJsonFile(outPath, QByteArray::fromStdString(valuesJson(stored) + "\n"));
+    warnIfUnlikeTheGame(console, exePath, fingerprint);
+    const FileError error = writePack(outPath, stored);
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
 
@@ -65,12 +65,16 @@ const Command& exportCommand() {
                        "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
                        "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
                        "other value with all its bits. Values outside the ranges that the editor\n"
-                       "accepts are copied as they are. A GP3EXE that does not look like the\n"
-                       "game's executable (see apply --help) is read all the same, with one\n"
-                       "warning line on standard error naming what differs.\n\n"
+                       "accepts are copied as they are, where the editor's Save refuses them.\n"
+                       "A GP3EXE that does not look like the game's executable (see apply\n"
+                       "--help) is read all the same, with one warning line on standard error\n"
+                       "naming what differs.\n\n"
                        "Writes OUT.json as show --json prints the values of GP3EXE (the weights\n"
                        "as stored, converted to percent), line ends LF on every system, so that\n"
-                       "apply OUT.json GP3EXE writes them back bit for bit. OUT.json must end in\n"
+                       "apply OUT.json GP3EXE writes them back bit for bit, but for a rear\n"
+                       "weight that is not 100 - front weight: apply takes the weights as typed\n"
+                       "and sets the rear weight to 100 - front. The editor's Save of a pack\n"
+                       "writes the weights rebuilt by its import instead. OUT.json must end in\n"
                        ".json, and so must the file it leads to when it is a link; an existing\n"
                        "file longer than %1 bytes is never replaced.\n\n")
                 .arg(kLongestJsonPack) +

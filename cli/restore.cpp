@@ -20,10 +20,12 @@ StoredValues valuesOrNone(const QString& path) {
 
 } // namespace
 
-int runRestore(Console& console, const QString& exePath, bool dryRun, bool force) {
-    if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
+int runRestore(Console& console, const QString& givenExePath, bool dryRun, bool force) {
+    if (int refused = requireGameExe(console, givenExePath); refused != kExitOk) {
         return refused;
     }
+    // The names the editor's update gave the executable and its copy.
+    const QString exePath = gameExeAsFound(givenExePath);
     // A file that is gone or cannot be read is what a restore repairs; one
     // that reads as another program is not the game's to restore.
     if (ExeFingerprint fingerprint; readExeFingerprint(exePath, fingerprint).ok()) {
@@ -72,9 +74,11 @@ const Command& restoreCommand() {
             "restore puts the copy back over GP3EXE, replacing it only once complete,\n"
             "after checking that the copy is still a game executable long enough for\n"
             "the values and, when GP3EXE exists, of the same length. The copy stays, so\n"
-            "a later write makes no new one. A GP3EXE that does not look like the\n"
-            "game's executable (see apply --help) is refused, naming what differs,\n"
-            "unless --force is given.\n\n"
+            "a later write makes no new one. As the editor does, restore finds GP3EXE\n"
+            "in any case of its letters (gp3.exe names GP3.EXE, and the safety copy\n"
+            "GP3.EXE.vantrel-original that an update of GP3.EXE made). A GP3EXE that\n"
+            "does not look like the game's executable (see apply --help) is refused,\n"
+            "naming what differs, unless --force is given.\n\n"
             "Prints one line for each stored value that changes in GP3EXE, as apply\n"
             "does, then:\n"
             "  restored GP3EXE from GP3EXE.vantrel-original\n"

@@ -3,11 +3,13 @@
 // as its Save writes it.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "model/textform.h"
+#include "packfile/jsonpack.h"
+#include "packfile/nearestname.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <optional>
@@ -39,6 +41,10 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     const QString text = argument.mid(equals + 1);
     const FieldInfo* field = fieldWithKey(key.toStdString());
     if (field == nullptr) {
+        if (const std::optional<std::string> meant = nearestKey(key.toStdString())) {
+            return QStringLiteral("'%1' is no key of a value; did you mean %2?")
+                .arg(shownText(key), QString::fromStdString(*meant));
+        }
         return QStringLiteral("'%1' is no key of a value (show --help lists them)")
             .arg(shownText(key));
     }
@@ -167,14 +173,16 @@ const Command& setCommand() {
             "are ignored; any other character, a line end included, is refused. Each\n"
             "value must lie within the range the editor accepts (see show --help).\n\n"
             "A game executable is changed as the editor changes it when it has read it,\n"
-            "the values have been typed and \"Update gp3.exe\" has run: the weight rule\n"
-            "applies (rear weight := 100 - front weight, then front := 100 - rear; a\n"
-            "rear weight given alone first sets the front to 100 - rear, as the\n"
-            "editor's rear weight field does), the 29 values are written at once, and\n"
-            "the safety copy is made before the first write, as by apply; one that does\n"
-            "not look like the game's executable is refused as apply refuses it. A physics\n"
-            "file is changed as the editor's Load, the typing and Save change it: all\n"
-            "188 bytes are written at once, with the same weight rule. It must exist\n"
+            "the values have been typed and \"Update gp3.exe\" has run: a front weight\n"
+            "given sets the rear weight to 100 - front and is written as given, as the\n"
+            "front weight field does; a rear weight given without it sets the front\n"
+            "to 100 - rear, as the rear weight field does. The 29 values are written\n"
+            "at once, and the safety copy is made before the first write, as by\n"
+            "apply; one that does not look like the game's executable is refused as\n"
+            "apply refuses it. A physics file is changed as the editor's Load, the typing and\n"
+            "Save change it: all 188 bytes are written at once, the weights typed by\n"
+            "the same rule (the Load rebuilds those of the file first: rear := 100 -\n"
+            "front, then front := 100 - rear). It must exist\n"
             "and hold all 26 values (an older, shorter one is refused rather than\n"
             "completed with invented values; defaults or export writes a new one).\n\n"
             "An unknown key, the key of a derived value, a key given twice, an\n"

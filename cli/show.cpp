@@ -2,9 +2,9 @@
 // and the derived values computed from them.
 #include "cli/command.h"
 #include "cli/commandparts.h"
-#include "cli/jsonpack.h"
 #include "cli/storedvalues.h"
-#include "cli/valuetext.h"
+#include "packfile/jsonpack.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <algorithm>
@@ -130,10 +130,11 @@ QString fieldList() {
 
 int runShow(Console& console, const QString& path, bool json) {
     StoredValues stored;
-    if (FileError error = readStoredValues(path, stored); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = readStoredValues(path, stored, &fingerprint); !error.ok()) {
         return refuse(console, error);
     }
-    warnIfUnlikeTheGame(console, path, stored.fingerprint);
+    warnIfUnlikeTheGame(console, path, fingerprint);
     if (json) {
         console.printLine(valuesJson(stored));
     } else {

@@ -3,8 +3,8 @@
 // that the writer writes back and the reader reads again bit for bit, to the
 // same text. And the writer on any set (the input's bytes taken as typed
 // values): every value comes back with all its bits, a NaN as a NaN.
-#include "cli/jsonpack.h"
 #include "fuzz/fuzz_support.h"
+#include "packfile/jsonpack.h"
 #include "support/synthetic_exe.h"
 
 #include <QJsonDocument>
@@ -19,7 +19,7 @@ using namespace vantrel;
 
 // The stored fields of the two sets alike: present in both or in neither,
 // and the same bits where present; any NaN matches a NaN when nanAsNan.
-bool sameStoredValues(const cli::StoredValues& a, const cli::StoredValues& b, bool nanAsNan) {
+bool sameStoredValues(const StoredValues& a, const StoredValues& b, bool nanAsNan) {
     for (const FieldInfo& field : kFields) {
         const std::optional<Value> x = a.value(field);
         const std::optional<Value> y = b.value(field);
@@ -39,12 +39,12 @@ bool sameStoredValues(const cli::StoredValues& a, const cli::StoredValues& b, bo
 }
 
 void checkRead(const QByteArray& text) {
-    cli::StoredValues read;
-    const QString problem = cli::parseValuesJson(text, read);
+    StoredValues read;
+    const QString problem = parseValuesJson(text, read);
     if (!problem.isEmpty()) {
         return; // a refusal, with its reason
     }
-    FUZZ_CHECK(read.kind == cli::FileKind::Json);
+    FUZZ_CHECK(read.kind == FileKind::Json);
     // What the reader takes is JSON to Qt's reader too (past a byte order
     // mark, which the reader allows for), but for a number too small for a
     // double, which Qt's refuses and the reader rounds to zero.
@@ -52,19 +52,18 @@ void checkRead(const QByteArray& text) {
     QJsonParseError qtError;
     const bool qtObject = QJsonDocument::fromJson(json, &qtError).isObject();
     FUZZ_CHECK(qtObject || qtError.error == QJsonParseError::IllegalNumber);
-    const std::string written = cli::valuesJson(read);
-    cli::StoredValues again;
-    FUZZ_CHECK(cli::parseValuesJson(QByteArray::fromStdString(written), again).isEmpty());
+    const std::string written = valuesJson(read);
+    StoredValues again;
+    FUZZ_CHECK(parseValuesJson(QByteArray::fromStdString(written), again).isEmpty());
     FUZZ_CHECK(sameStoredValues(read, again, false));
     FUZZ_CHECK(test::firstDifference(read.values.records(), again.values.records()).empty());
-    FUZZ_CHECK(cli::valuesJson(again) == written);
+    FUZZ_CHECK(valuesJson(again) == written);
 }
 
 void checkWritten(const ParameterSet& set) {
-    const cli::StoredValues whole = cli::StoredValues::whole(set);
-    cli::StoredValues read;
-    const QString problem =
-        cli::parseValuesJson(QByteArray::fromStdString(cli::valuesJson(whole)), read);
+    const StoredValues whole = StoredValues::whole(set);
+    StoredValues read;
+    const QString problem = parseValuesJson(QByteArray::fromStdString(valuesJson(whole)), read);
     FUZZ_CHECK(problem.isEmpty());
     FUZZ_CHECK(sameStoredValues(whole, read, true));
 }

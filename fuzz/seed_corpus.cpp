@@ -2,11 +2,11 @@
 // start each fuzz target at the layouts and values that matter. Run it
 // after a change to a target's input encoding and commit what it writes:
 //   build-fuzz/fuzz/seed_corpus fuzz/corpus
-#include "cli/jsonpack.h"
 #include "fuzz/fuzz_support.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/bytes.h"
+#include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
 
@@ -139,7 +139,7 @@ std::vector<std::pair<std::string, QByteArray>> derivedSeeds() {
 // byte order mark, escapes, other blanks and number forms).
 std::vector<std::pair<std::string, QByteArray>> jsonpackSeeds() {
     const auto pack = [](const ParameterSet& set) {
-        return QByteArray::fromStdString(cli::valuesJson(cli::StoredValues::whole(set)));
+        return QByteArray::fromStdString(valuesJson(StoredValues::whole(set)));
     };
     return {
         {"show-json", pack(test::factorySet())},

@@ -2,6 +2,7 @@
 
 #include "model/defaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,6 +162,11 @@ void applyEasySlipAngleInRecord(TireRecord& t) {
     const double s = t.m_easySlipAngle;
     t.m_frontSlipAngle = (s * kDefaultFrontSlipAngle) / kDefaultRearSlipAngle;
     t.m_rearSlipAngle = s;
+}
+
+const DerivedInputs& derivedInputs(FieldId derived) {
+    return *std::find_if(kDerivedInputs.begin(), kDerivedInputs.end(),
+                         [derived](const DerivedInputs& d) { return d.derived == derived; });
 }
 
 int refreshDerivedInRecords(Records r) {

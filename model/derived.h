@@ -3,8 +3,10 @@
 // IEEE double, one operation at a time, in the order written.
 #pragma once
 
+#include "model/fields.h"
 #include "model/parameters.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vantrel {
@@ -70,6 +72,24 @@ void syncEasyGripInRecord(TireRecord& tires);
 void syncEasySlipAngleInRecord(TireRecord& tires);
 void applyEasyGripInRecord(TireRecord& tires);
 void applyEasySlipAngleInRecord(TireRecord& tires);
+
+// A derived value and the stored values the formulas above compute it
+// from: the one statement of which stored value feeds which derived one.
+struct DerivedInputs {
+    FieldId derived;
+    std::array<FieldId, 2> inputs; // the same field twice where there is one
+};
+
+inline constexpr std::array<DerivedInputs, 6> kDerivedInputs{{
+    {FieldId::actualRacePower, {FieldId::humanRacePower, FieldId::maxRpm}},
+    {FieldId::actualQualyPower, {FieldId::humanQualyPower, FieldId::maxRpm}},
+    {FieldId::maxRaceTorque, {FieldId::humanRacePower, FieldId::humanRacePower}},
+    {FieldId::maxQualyTorque, {FieldId::humanQualyPower, FieldId::humanQualyPower}},
+    {FieldId::easyGrip, {FieldId::frontLatGrip, FieldId::frontLatGrip}},
+    {FieldId::easySlipAngle, {FieldId::rearSlipAngle, FieldId::rearSlipAngle}},
+}};
+
+const DerivedInputs& derivedInputs(FieldId derived);
 
 // The effect of the main window's RefreshDerived on the records: the powers and torques from
 // the human powers, the two easy-edit copies, then front -> rear and rear ->

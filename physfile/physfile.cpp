@@ -49,7 +49,7 @@ QString physicsFileSuffix() {
 }
 
 QString physicsFileFilter() {
-    return QStringLiteral("Physics Files (%1) (*%1)").arg(QLatin1String(kPhysicsFileExtension));
+    return QStringLiteral("Physics Files (*%1)").arg(QLatin1String(kPhysicsFileExtension));
 }
 
 QString replacedFile(const QString& path) {

@@ -60,7 +60,7 @@ bool hasPhysicsFileName(const QString& path);
 // The extension without its dot ("qvp"), which a file chooser appends to a
 // name typed without one.
 QString physicsFileSuffix();
-// The name filter a file chooser offers: "Physics Files (.qvp) (*.qvp)".
+// The name filter a file chooser offers: "Physics Files (*.qvp)".
 QString physicsFileFilter();
 
 // The longest existing file that a save replaces. A physics file is 188

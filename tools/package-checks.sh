@@ -21,6 +21,7 @@ share/lintian/overrides/vantrel
 share/man/man1/vantrel-cli.1.gz
 share/man/man1/vantrel.1.gz
 share/metainfo/$APP_ID.metainfo.xml
+share/mime/packages/$APP_ID.xml
 share/vantrel/VANTRL-help.htm
 EOF
 }
@@ -78,13 +79,88 @@ check_icon_sizes() {
 check_desktop_entry() {
     entry="$ROOT/usr/share/applications/$APP_ID.desktop"
     desktop-file-validate "$entry" || return 1
-    for line in "Exec=vantrel %f" "Icon=$APP_ID" "MimeType=inode/directory;"; do
+    for line in "TryExec=vantrel" "Exec=vantrel %f" "Icon=$APP_ID" "MimeType=inode/directory;"; do
         if ! grep -qxF "$line" "$entry"; then
             echo "$entry lacks the line $line"
             return 1
         fi
     done
+    if ! grep -qE '^StartupWMClass=.+' "$entry"; then
+        echo "$entry names no StartupWMClass"
+        return 1
+    fi
     echo "ok: desktop entry valid"
+}
+
+# The type of physics files: a shared-mime-info package that the database
+# takes, matching *.qvp in any case and naming the installed icon.
+check_mime_type() {
+    package="$ROOT/usr/share/mime/packages/$APP_ID.xml"
+    xmllint --noout "$package" || return 1
+    mkdir -p "$work/mime/packages"
+    cp "$package" "$work/mime/packages/" || return 1
+    update-mime-database "$work/mime" || return 1
+    type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$package")
+    if [ -z "$type" ] || [ ! -f "$work/mime/$type.xml" ]; then
+        echo "the database made from $package holds no type ${type:-(none named)}"
+        return 1
+    fi
+    if ! grep -qxF "50:$type:*.qvp" "$work/mime/globs2"; then
+        echo "$type does not match *.qvp:"
+        cat "$work/mime/globs2"
+        return 1
+    fi
+    icon=$(sed -n 's/.*<icon name="\([^"]*\)".*/\1/p' "$package")
+    if [ "$icon" != "$APP_ID" ] || [ ! -f "$ROOT/usr/share/icons/hicolor/48x48/apps/$icon.png" ]; then
+        echo "$type names the icon '$icon', not the installed $APP_ID"
+        return 1
+    fi
+    echo "ok: $type names physics files, with the editor's icon"
+}
+
+# The installed editor's window, on an X server of its own, carries the
+# class the desktop entry's StartupWMClass names, so that a desktop ties
+# the window to the entry.
+check_window_class() {
+    demo_game=$1
+    entry="$ROOT/usr/share/applications/$APP_ID.desktop"
+    expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    for tool in Xvfb xprop; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "$tool is missing, so the window's class cannot be read"
+            return 1
+        fi
+    done
+    game="$work/class-game"
+    "$demo_game" "$game" >/dev/null || return 1
+    # A display of its own, whichever number is free.
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        [ -s "$work/display" ] && break
+        sleep 1
+    done
+    display=:$(cat "$work/display")
+    (cd "$game" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$ROOT/usr/bin/vantrel") \
+        >"$work/class-editor.log" 2>&1 &
+    editor=$!
+    class=""
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 1
+        class=$(DISPLAY=$display xprop -name Vantrel WM_CLASS 2>/dev/null |
+            sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+        [ -n "$class" ] && break
+    done
+    kill "$editor" 2>/dev/null
+    wait "$editor" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    if [ "$class" != "$expected" ]; then
+        echo "the editor's window has the class '${class:-(none read)}', the desktop entry names '$expected'"
+        return 1
+    fi
+    echo "ok: the window's class is $class, as StartupWMClass names it"
 }
 
 check_metainfo() {

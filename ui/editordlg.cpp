@@ -4,6 +4,8 @@
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
 #include "model/derived.h"
+#include "packfile/jsonpack.h"
+#include "packfile/storedvalues.h"
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
@@ -135,6 +137,17 @@ QString draggedPhysicsFile(const QDropEvent& event) {
         return {};
     }
     return path;
+}
+
+// The kinds of file Load and Save offer, the physics file first.
+QList<FileType> savedFileTypes() {
+    return {{physicsFileFilter(), physicsFileSuffix()}, {packFilter(), packSuffix()}};
+}
+
+// How the messages about a saved or loaded file name its kind.
+QString kindOfSavedFile(const QString& path) {
+    return hasJsonName(path) ? QCoreApplication::translate("CEditorDlg", "pack")
+                             : QCoreApplication::translate("CEditorDlg", "physics file");
 }
 
 QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QString& caption,
@@ -276,7 +289,7 @@ bool CEditorDlg::answerFileDrag(QEvent* event) {
     drag->accept();
     if (event->type() == QEvent::Drop) {
         QMetaObject::invokeMethod(
-            this, [this, path] { loadPhysicsFile(path); }, Qt::QueuedConnection);
+            this, [this, path] { loadFile(path); }, Qt::QueuedConnection);
     }
     return true;
 }
@@ -499,6 +512,28 @@ void CEditorDlg::RefreshDerived(RefreshForm form) {
     m_chassisPage.ApplyRearWeight();
 }
 
+// As the replacement form, but for the weights: those of a pack are taken
+// as typed into their field and left, so that the front weight keeps its
+// bits, as it does on the command line.
+void CEditorDlg::refreshAsTyped(TypedWeight weight) {
+    m_chassisPage.UpdateData(false);
+    m_drivetrainPage.UpdateData(false);
+    m_tirePage.UpdateData(false);
+    m_drivetrainPage.RecalcFromHumanPower();
+    m_tirePage.SyncEasyGrip();
+    m_tirePage.SyncEasySlipAngle();
+    switch (weight) {
+    case TypedWeight::Front:
+        m_chassisPage.ApplyFrontWeight();
+        break;
+    case TypedWeight::Rear:
+        m_chassisPage.ApplyRearWeight();
+        break;
+    case TypedWeight::None:
+        break;
+    }
+}
+
 void CEditorDlg::OnImportExe() {
     if (m_exePath.isEmpty()) {
         reportExeNotFound();
@@ -540,26 +575,29 @@ void CEditorDlg::OnUpdateExe() {
                                   QMessageBox::Ok, safetyCopyNote(m_exePath, copyMade)});
 }
 
+// A name ending in .json is saved as a pack, any other as a physics file.
 void CEditorDlg::OnSave() {
     if (!readPages()) {
         return;
     }
-    const QString path = platform().chooseFile(
-        this, {FileDialogMode::Save, physicsFileFilter(), physicsFileSuffix(), m_fileFolder});
+    const QString path =
+        platform().chooseFile(this, {FileDialogMode::Save, savedFileTypes(), m_fileFolder});
     if (path.isEmpty()) {
         return;
     }
     m_fileFolder = QFileInfo(path).absolutePath();
-    const QString notSaved = tr("The physics file was not saved.\n\n%1");
+    const QString kind = kindOfSavedFile(path);
+    const QString notSaved = tr("The %1 was not saved.\n\n%2").arg(kind);
     if (const QString problem = nameProblem(path); !problem.isEmpty()) {
         tell(this, notSaved.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    const FileError error = SavePhysicsFile(path, constRecords());
+    const FileError error = hasJsonName(path) ? writePack(path, StoredValues::whole(constRecords()))
+                                              : SavePhysicsFile(path, constRecords());
     if (error.kind == FileErrorKind::NotDurable) {
         tell(this,
-             tr("The physics file was saved, but it may not survive a power cut.\n\n%1")
-                 .arg(error.message()),
+             tr("The %1 was saved, but it may not survive a power cut.\n\n%2")
+                 .arg(kind, error.message()),
              kAppTitle, QMessageBox::Warning);
     } else if (!error.ok()) {
         tell(this, notSaved.arg(error.message()), kAppTitle, QMessageBox::Warning);
@@ -568,21 +606,33 @@ void CEditorDlg::OnSave() {
 
 void CEditorDlg::OnLoad() {
     const QString path =
-        platform().chooseFile(this, {FileDialogMode::Open, physicsFileFilter(), {}, m_fileFolder});
+        platform().chooseFile(this, {FileDialogMode::Open, savedFileTypes(), m_fileFolder});
     if (!path.isEmpty()) {
-        loadPhysicsFile(path);
+        loadFile(path);
     }
 }
 
-void CEditorDlg::loadPhysicsFile(const QString& path) {
+// A name ending in .json is read as a pack, as the command line reads one;
+// any other as a physics file.
+void CEditorDlg::loadFile(const QString& path) {
     m_fileFolder = QFileInfo(path).absolutePath();
-    const QString notLoaded = tr("The physics file was not loaded; nothing has changed.\n\n%1");
+    const QString notLoaded =
+        tr("The %1 was not loaded; nothing has changed.\n\n%2").arg(kindOfSavedFile(path));
     if (const QString problem = nameProblem(path); !problem.isEmpty()) {
         tell(this, notLoaded.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    const FileError error = LoadPhysicsFile(path, records());
-    if (!error.ok()) {
+    if (hasJsonName(path)) {
+        StoredValues pack;
+        if (const FileError error = readJsonPack(path, pack); !error.ok()) {
+            tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);
+            return;
+        }
+        storePresentValues(pack, records());
+        refreshAsTyped(typedWeight(pack));
+        return;
+    }
+    if (const FileError error = LoadPhysicsFile(path, records()); !error.ok()) {
         tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);
         return;
     }

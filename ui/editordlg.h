@@ -5,6 +5,7 @@
 
 #include "fileio/fileio.h"
 #include "model/parameters.h"
+#include "packfile/storedvalues.h"
 #include "ui/aboutpage.h"
 #include "ui/chassispage.h"
 #include "ui/drivetrainpage.h"
@@ -112,7 +113,8 @@ private:
     bool confirmWriteIntoUnlikeExe();
     // The name of this file in the game directory, told when there was a choice.
     QString gameDirFile(const QString& name);
-    void loadPhysicsFile(const QString& path);
+    void loadFile(const QString& path);
+    void refreshAsTyped(TypedWeight weight);
     void reportExeNotFound();
     void reportExeError(const FileError& error);
     // Reads the three pages; stops at the first that refuses an entry.

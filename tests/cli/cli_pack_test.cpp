@@ -187,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PackRefusalCase{"UnknownKey",
                         "{\"mass\": 605.0,\n \"massa\": 1.0}",
-                        {"line 2: \"massa\" is no key of a value"}},
+                        {"line 2: \"massa\" is no key of a value; did you mean \"mass\"?"}},
+        PackRefusalCase{"KeyFarFromEveryKey",
+                        "{\"wingAngle\": 3.0}",
+                        {"line 1: \"wingAngle\" is no key of a value (vantrel-cli show --help "
+                         "lists them)"}},
         PackRefusalCase{"DerivedKey",
                         "{\"actualRacePower\": 900.0}",
                         {"\"actualRacePower\" is a derived value (computed from Human Race Power "

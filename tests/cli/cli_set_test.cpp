@@ -153,6 +153,31 @@ TEST_F(CliTest, RestorePutsTheCopyBackAndSaysWhatItDid) {
     EXPECT_EQ(readAll(exe), original);
 }
 
+// A game copied from Windows: the editor's update of GP3.EXE made
+// GP3.EXE.vantrel-original, and restore gp3.exe finds both, also when
+// GP3.EXE itself is gone.
+TEST_F(CliTest, RestoreFindsTheGamesNamesInAnyCase) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows' names are case-blind already";
+#endif
+    const QString exe = writeExe(QStringLiteral("GP3.EXE"), factorySet());
+    const QByteArray original = readAll(exe);
+    ASSERT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode, 0);
+    ASSERT_TRUE(QFile::exists(path(QStringLiteral("GP3.EXE.vantrel-original"))));
+    const QString restored =
+        QStringLiteral("restored %1 from %2").arg(nativePath(exe), nativePath(safetyCopyOf(exe)));
+    for (const bool exeGone : {false, true}) {
+        if (exeGone) {
+            ASSERT_TRUE(QFile::remove(exe));
+        }
+        const CliRun run = runCli({QStringLiteral("restore"), path(QStringLiteral("gp3.exe"))});
+        ASSERT_EQ(run.exitCode, 0) << exeGone << run.err.toStdString();
+        EXPECT_EQ(run.outLines().back(), restored);
+        EXPECT_EQ(readAll(exe), original);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("gp3.exe"))));
+    }
+}
+
 // ---- dry runs ----
 
 struct DryRunCase {
@@ -293,8 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"NotKeyValue", setting({"mass"}), {"'mass' is not KEY=VALUE"}},
         RefusalCase{"NoKey", setting({"=605"}), {"'=605' is not KEY=VALUE"}},
-        RefusalCase{"UnknownKey", setting({"massa=605"}), {"'massa' is no key of a value"}},
-        RefusalCase{"KeyInAnotherCase", setting({"Mass=605"}), {"'Mass' is no key"}},
+        RefusalCase{"UnknownKey",
+                    setting({"massa=605"}),
+                    {"'massa' is no key of a value; did you mean mass?"}},
+        RefusalCase{"KeyFarFromEveryKey",
+                    setting({"wingAngle=3"}),
+                    {"'wingAngle' is no key of a value (show --help lists them)"}},
+        RefusalCase{"KeyInAnotherCase",
+                    setting({"maxrpm=16000"}),
+                    {"'maxrpm' is no key of a value; did you mean maxRpm?"}},
         RefusalCase{
             "DerivedKey",
             setting({"easyGrip=2000"}),

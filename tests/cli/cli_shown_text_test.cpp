@@ -66,10 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, SetShowsTheControlCharactersOfAKeyEscaped) {
     const QString file = writePhysics(QStringLiteral("car.qvp"), factorySet());
     const std::vector<std::pair<QString, QString>> cases{
-        {QStringLiteral("ma\tss=610"), QStringLiteral("'ma\\tss' is no key of a value (show "
-                                                      "--help lists them)")},
-        {QStringLiteral("mass\x1b=610"), QStringLiteral("'mass\\x1b' is no key of a value (show "
-                                                        "--help lists them)")},
+        {QStringLiteral("ma\tss=610"),
+         QStringLiteral("'ma\\tss' is no key of a value; did you mean "
+                        "mass?")},
+        {QStringLiteral("mass\x1b=610"), QStringLiteral("'mass\\x1b' is no key of a value; did you "
+                                                        "mean mass?")},
         {QStringLiteral("mass\n"), QStringLiteral("'mass\\n' is not KEY=VALUE")},
     };
     for (const auto& [argument, reason] : cases) {
@@ -83,10 +84,10 @@ TEST_F(CliTest, SetShowsTheControlCharactersOfAKeyEscaped) {
 // A pack is JSON: its strings are shown as JSON writes them.
 TEST_F(CliTest, APackShowsTheControlCharactersOfAKeyOrAStringEscaped) {
     const std::vector<std::pair<QByteArray, QString>> cases{
-        {R"({"mass\u0000": 605})", QStringLiteral("\"mass\\u0000\" is no key of a value (show "
-                                                  "--help lists them)")},
-        {"{\"mass\x7f\": 605}", QStringLiteral("\"mass\\u007f\" is no key of a value (show "
-                                               "--help lists them)")},
+        {R"({"mass\u0000": 605})", QStringLiteral("\"mass\\u0000\" is no key of a value; did "
+                                                  "you mean \"mass\"?")},
+        {"{\"mass\x7f\": 605}", QStringLiteral("\"mass\\u007f\" is no key of a value; did "
+                                               "you mean \"mass\"?")},
         {R"({"mass": "6\n05"})", QStringLiteral("\"mass\" is the string \"6\\u000a05\", not a "
                                                 "number")},
         {R"({"mass": "6\"0\\5"})", QStringLiteral("\"mass\" is the string \"6\\\"0\\\\5\", not a "

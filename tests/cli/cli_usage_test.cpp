@@ -66,7 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DiffHelp", {"diff", "--help"}, 0, "no weight rule"},
         UsageCase{"DefaultsHelp", {"defaults", "--help"}, 0, "Usage: vantrel-cli defaults OUT.qvp"},
         UsageCase{"NoCommand", {}, 2, "no command"},
-        UsageCase{"UnknownCommand", {"import", "gp3.exe"}, 2, "unknown command 'import'"},
+        UsageCase{"UnknownCommand",
+                  {"frobnicate", "gp3.exe"},
+                  2,
+                  "unknown command 'frobnicate' (see vantrel-cli --help)"},
+        UsageCase{"MistypedCommand",
+                  {"expotr", "gp3.exe", "a.qvp"},
+                  2,
+                  "unknown command 'expotr'; did you mean export?"},
+        UsageCase{"CommandInAnotherCase", {"SHOW", "a.qvp"}, 2, "did you mean show?"},
+        UsageCase{"HelpCommand", {"help"}, 0, "vantrel-cli apply IN GP3EXE [--dry-run]"},
+        UsageCase{"HelpOfACommand", {"help", "show"}, 0, "Usage: vantrel-cli show FILE [--json]"},
+        UsageCase{"HelpOfAMistypedCommand",
+                  {"help", "shwo"},
+                  2,
+                  "unknown command 'shwo'; did you mean show?"},
+        UsageCase{"HelpOfTwoCommands", {"help", "show", "set"}, 2, "help: expected [COMMAND]"},
         UsageCase{"MissingOperand", {"export", "gp3.exe"}, 2, "expected GP3EXE OUT, got 1"},
         UsageCase{"ExtraOperand", {"show", "a.qvp", "b.qvp"}, 2, "expected FILE"},
         UsageCase{"SetWithoutAValue", {"set", "gp3.exe"}, 2, "expected TARGET KEY=VALUE..., got 1"},
@@ -74,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoJsonForDefaults", {"defaults", "--json", "a.qvp"}, 2, "json"},
         UsageCase{"NoDryRunForExport", {"export", "--dry-run", "gp3.exe", "a.qvp"}, 2, "dry-run"}),
     CaseName());
+
+// help [COMMAND] answers exactly as --help does.
+TEST(CliHelp, HelpCommandPrintsWhatTheHelpOptionPrints) {
+    const CliRun tool = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(runCli({QStringLiteral("help")}).out, tool.out);
+    for (const char* command : {"show", "export", "apply", "set", "diff", "defaults", "restore"}) {
+        const CliRun option = runCli({QString::fromLatin1(command), QStringLiteral("--help")});
+        const CliRun help = runCli({QStringLiteral("help"), QString::fromLatin1(command)});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out, option.out) << command;
+    }
+}
 
 TEST(CliOutput, LostOutputIsNoSuccess) {
 #ifndef Q_OS_UNIX

@@ -59,6 +59,12 @@ const QString kNotFound =
 
 using Button = ui::CEditorDlg::CommandId;
 
+// What Load and Save offer, the physics file first.
+const QList<ui::FileType> kSavedFileTypes = {
+    {QStringLiteral("Physics Files (*.qvp)"), QStringLiteral("qvp")},
+    {QStringLiteral("Packs of Values (*.json)"), QStringLiteral("json")},
+};
+
 QString shown(const FieldInfo& field, ConstRecords records) {
     const Value value = readValue(records, field);
     if (const auto* i = std::get_if<std::int32_t>(&value)) {
@@ -475,8 +481,7 @@ void EditorTest::saveWritesTheSet() {
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
-    QCOMPARE(game.platform.fileRequests[0].filter, QStringLiteral("Physics Files (.qvp) (*.qvp)"));
-    QCOMPARE(game.platform.fileRequests[0].defaultSuffix, QStringLiteral("qvp"));
+    QCOMPARE(game.platform.fileRequests[0].types, kSavedFileTypes);
     QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
 }
 

@@ -14,6 +14,15 @@
 using namespace vantrel;
 using namespace vantrel::test;
 
+namespace {
+
+const QList<ui::FileType> kTypes = {
+    {QStringLiteral("Physics Files (*.qvp)"), QStringLiteral("qvp")},
+    {QStringLiteral("Packs of Values (*.json)"), QStringLiteral("json")},
+};
+
+} // namespace
+
 class PlatformTest : public QObject {
     Q_OBJECT
 
@@ -64,8 +73,13 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
-        QCOMPARE(dialog->nameFilters(),
-                 QStringList{QStringLiteral("Physics Files (.qvp) (*.qvp)")});
+        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("Physics Files (*.qvp)"),
+                                                     QStringLiteral("Packs of Values (*.json)")}));
+        // A name typed without an extension takes the chosen filter's.
+        Q_EMIT dialog->filterSelected(QStringLiteral("Packs of Values (*.json)"));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("json"));
+        Q_EMIT dialog->filterSelected(QStringLiteral("Physics Files (*.qvp)"));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
         whenModalShows([&](QWidget* asking) {
             auto* box = qobject_cast<QMessageBox*>(asking);
             QVERIFY(box);
@@ -77,10 +91,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString chosen =
-        ui::platform().chooseFile(nullptr, {ui::FileDialogMode::Save,
-                                            QStringLiteral("Physics Files (.qvp) (*.qvp)"),
-                                            QStringLiteral("qvp"),
-                                            {}});
+        ui::platform().chooseFile(nullptr, {ui::FileDialogMode::Save, kTypes, {}});
     QVERIFY2(question.contains(QStringLiteral("tuned.qvp")), qPrintable(question));
     QCOMPARE(chosen, existing);
 }
@@ -94,9 +105,8 @@ void PlatformTest::openDialogTakesExistingFilesOnly() {
         mode = dialog->fileMode();
         dialog->reject();
     });
-    const QString chosen = ui::platform().chooseFile(
-        nullptr,
-        {ui::FileDialogMode::Open, QStringLiteral("Physics Files (.qvp) (*.qvp)"), {}, {}});
+    const QString chosen =
+        ui::platform().chooseFile(nullptr, {ui::FileDialogMode::Open, kTypes, {}});
     QVERIFY(chosen.isEmpty());
     QCOMPARE(mode, QFileDialog::ExistingFile);
 }
@@ -122,9 +132,8 @@ void PlatformTest::fileDialogOpensInTheFolderAsked() {
         opened = dialog->directory().absolutePath();
         dialog->reject();
     });
-    const QString chosen = ui::platform().chooseFile(
-        nullptr, {ui::FileDialogMode(mode), QStringLiteral("Physics Files (.qvp) (*.qvp)"),
-                  QStringLiteral("qvp"), asked});
+    const QString chosen =
+        ui::platform().chooseFile(nullptr, {ui::FileDialogMode(mode), kTypes, asked});
     QVERIFY(chosen.isEmpty());
     if (folderExists) {
         QCOMPARE(opened, QDir(asked).absolutePath());

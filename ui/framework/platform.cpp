@@ -20,14 +20,29 @@ public:
 
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override {
         QFileDialog dialog(parent);
-        dialog.setNameFilter(request.filter);
-        dialog.setDefaultSuffix(request.defaultSuffix);
+        QStringList filters;
+        for (const FileType& type : request.types) {
+            filters.append(type.filter);
+        }
+        dialog.setNameFilters(filters);
         // A folder removed meanwhile is passed over: the dialog opens where
         // it would without one.
         if (!request.folder.isEmpty()) {
             dialog.setDirectory(request.folder);
         }
         if (request.mode == FileDialogMode::Save) {
+            // A name typed without an extension takes the chosen filter's.
+            const auto takeSuffixOf = [&dialog, &request](const QString& filter) {
+                for (const FileType& type : request.types) {
+                    if (type.filter == filter) {
+                        dialog.setDefaultSuffix(type.suffix);
+                    }
+                }
+            };
+            if (!request.types.isEmpty()) {
+                takeSuffixOf(request.types.constFirst().filter);
+            }
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffixOf);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
         } else {

@@ -3,6 +3,7 @@
 // to record what was asked.
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -22,10 +23,17 @@ struct MessageRequest {
 
 enum class FileDialogMode { Open, Save };
 
+// A kind of file a dialog offers.
+struct FileType {
+    QString filter; // "Physics Files (*.qvp)"
+    QString suffix; // "qvp": a Save appends it to a name typed without one
+
+    bool operator==(const FileType&) const = default;
+};
+
 struct FileDialogRequest {
     FileDialogMode mode = FileDialogMode::Open;
-    QString filter;        // "Physics Files (.qvp) (*.qvp)"
-    QString defaultSuffix; // appended to a name typed without one
+    QList<FileType> types; // the first is chosen when the dialog opens
     QString folder;        // where the dialog opens; empty: where the platform chooses
 };
 

@@ -1,5 +1,6 @@
-#include "cli/valuetext.h"
+#include "packfile/valuetext.h"
 
+#include "model/derived.h"
 #include "model/textform.h"
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 // A finite double as its shortest decimal; a NaN with its bits, since NaNs
@@ -35,6 +36,15 @@ std::string displayName(const FieldInfo& field) {
         return std::string(field.label);
     }
     return std::string(field.group) + ": " + std::string(field.label);
+}
+
+QString computedFromText(const FieldInfo& derived) {
+    const DerivedInputs& inputs = derivedInputs(derived.id);
+    std::string names = displayName(fieldInfo(inputs.inputs[0]));
+    if (inputs.inputs[1] != inputs.inputs[0]) {
+        names += " and " + displayName(fieldInfo(inputs.inputs[1]));
+    }
+    return QStringLiteral("computed from %1").arg(QString::fromStdString(names));
 }
 
 std::string nameAndKey(const FieldInfo& field) {
@@ -102,4 +112,4 @@ std::string changeLine(const FieldInfo& field, const std::optional<Value>& from,
     return line;
 }
 
-} // namespace vantrel::cli
+} // namespace vantrel

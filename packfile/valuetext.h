@@ -1,17 +1,22 @@
-// How the command line writes values: the editor's text form for people,
-// exact forms for JSON and wherever the text form would hide a difference.
+// How values are written as text: the editor's text form for people, exact
+// forms for packs and wherever the text form would hide a difference.
 #pragma once
 
 #include "model/fields.h"
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // The label as the page shows it, preceded by its group or row caption where
 // the label alone is not unique ("Front Tires: Lateral Grip").
 std::string displayName(const FieldInfo& field);
+
+// "computed from Human Race Power and Max RPM", for a derived field.
+QString computedFromText(const FieldInfo& derived);
 
 // "Max RPM (maxRpm)": the label and the key that JSON and diff use.
 std::string nameAndKey(const FieldInfo& field);
@@ -40,4 +45,4 @@ std::string rangeText(const Range& range);
 std::string changeLine(const FieldInfo& field, const std::optional<Value>& from,
                        const std::optional<Value>& to);
 
-} // namespace vantrel::cli
+} // namespace vantrel

@@ -1,8 +1,8 @@
-#include "cli/jsonpack.h"
+#include "packfile/jsonpack.h"
 
-#include "cli/commandparts.h"
-#include "cli/valuetext.h"
 #include "model/textform.h"
+#include "packfile/nearestname.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 
 #include <QStringDecoder>
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 constexpr std::string_view kDerivedKey = "derived";
@@ -110,6 +110,13 @@ FieldValue fieldValue(const FieldInfo& field, const Scalar& scalar) {
         return {{}, QStringLiteral("is %1, not a number").arg(shownScalar(scalar))};
     }
     return field.type == ValueType::Double ? doubleValue(scalar) : int32Value(scalar);
+}
+
+QString unknownKeyText(std::string_view key) {
+    if (const std::optional<std::string> meant = nearestKey(key)) {
+        return QStringLiteral("is no key of a value; did you mean %1?").arg(jsonQuoted(*meant));
+    }
+    return QStringLiteral("is no key of a value (vantrel-cli show --help lists them)");
 }
 
 // A strict reader of the one shape a pack has: an object of scalars and
@@ -379,8 +386,7 @@ private:
             }
             const FieldInfo* field = fieldWithKey(key);
             if (field == nullptr) {
-                return failMember(keyPos, key,
-                                  QStringLiteral("is no key of a value (show --help lists them)"));
+                return failMember(keyPos, key, unknownKeyText(key));
             }
             if (!field->stored) {
                 return failMember(keyPos, key,
@@ -421,6 +427,14 @@ QString unsafeTargetReason(const QString& path) {
 
 bool hasJsonName(const QString& path) {
     return path.endsWith(QLatin1String(kJsonExtension), Qt::CaseInsensitive);
+}
+
+QString packSuffix() {
+    return QString::fromLatin1(kJsonExtension + 1);
+}
+
+QString packFilter() {
+    return QStringLiteral("Packs of Values (*%1)").arg(QLatin1String(kJsonExtension));
 }
 
 std::string valuesJson(const StoredValues& stored) {
@@ -487,4 +501,8 @@ FileError writeJsonFile(const QString& path, const QByteArray& text) {
     return replaceFile(path, text, ReplacePolicy::CreateOrReplace);
 }
 
-} // namespace vantrel::cli
+FileError writePack(const QString& path, const StoredValues& stored) {
+    return writeJsonFile(path, QByteArray::fromStdString(valuesJson(stored) + "\n"));
+}
+
+} // namespace vantrel

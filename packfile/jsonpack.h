@@ -3,15 +3,15 @@
 // that a tuned set can live as text under version control.
 #pragma once
 
-#include "cli/storedvalues.h"
 #include "fileio/fileio.h"
+#include "packfile/storedvalues.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <string>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // The extension of packs, with its dot.
 inline constexpr char kJsonExtension[] = ".json";
@@ -22,6 +22,11 @@ inline constexpr qint64 kLongestJsonPack = 64 * 1024;
 
 // True when the name ends in .json, in any case.
 bool hasJsonName(const QString& path);
+
+// The extension without its dot ("json"), and the name filter a file
+// chooser offers: "Packs of Values (*.json)".
+QString packSuffix();
+QString packFilter();
 
 // One object: the 26 stored values in the order of physics files, then
 // "derived" with the six values computed from them (see jsonValue for the
@@ -47,4 +52,8 @@ FileError readJsonPack(const QString& path, StoredValues& out);
 // executable.
 FileError writeJsonFile(const QString& path, const QByteArray& text);
 
-} // namespace vantrel::cli
+// Writes the pack of stored (valuesJson and a line end) as writeJsonFile
+// does: what export --json and the editor's Save of a pack write.
+FileError writePack(const QString& path, const StoredValues& stored);
+
+} // namespace vantrel
