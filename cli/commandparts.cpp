@@ -228,7 +228,7 @@ int importForUpdate(Console& console, const QString& exePath, bool force, Stored
         return refuse(console, error);
     }
     ExeFingerprint fingerprint;
-    if (FileError error = ImportFromExe(exePath, set.records(), &fingerprint); !error.ok()) {
+    if (FileError error = ImportFromExe(exePath, set.records(), fingerprint); !error.ok()) {
         return refuse(console, error);
     }
     if (int refused = requireLikeTheGame(console, exePath, fingerprint, force);

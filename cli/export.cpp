@@ -19,7 +19,7 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
     // The editor's start-up import, then its Save.
     ParameterSet set;
     ExeFingerprint fingerprint;
-    if (FileError error = ImportFromExe(exePath, set.records(), &fingerprint); !error.ok()) {
+    if (FileError error = ImportFromExe(exePath, set.records(), fingerprint); !error.ok()) {
         return refuse(console, error);
     }
     warnIfUnlikeTheGame(console, exePath, fingerprint);

@@ -19,7 +19,10 @@ FileError readStoredValues(const QString& path, StoredValues& out, ExeFingerprin
         break;
     }
     ParameterSet imported;
-    if (FileError error = ImportFromExe(path, imported.records(), fingerprint); !error.ok()) {
+    if (FileError error = fingerprint != nullptr
+                              ? ImportFromExe(path, imported.records(), *fingerprint)
+                              : ImportFromExe(path, imported.records());
+        !error.ok()) {
         return error;
     }
     out = StoredValues::whole(imported);

@@ -312,11 +312,9 @@ void patchImage(QByteArray& image, ConstRecords records) {
     }
 }
 
-FileError ImportFromExe(const QString& path, Records records) {
-    return ImportFromExe(path, records, nullptr);
-}
+namespace {
 
-FileError ImportFromExe(const QString& path, Records records, ExeFingerprint* fingerprint) {
+FileError importWithFingerprint(const QString& path, Records records, ExeFingerprint* fingerprint) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
@@ -334,9 +332,19 @@ FileError ImportFromExe(const QString& path, Records records, ExeFingerprint* fi
     return {};
 }
 
+} // namespace
+
+FileError ImportFromExe(const QString& path, Records records) {
+    return importWithFingerprint(path, records, nullptr);
+}
+
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint) {
+    return importWithFingerprint(path, records, &fingerprint);
+}
+
 FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint) {
     ParameterSet scratch;
-    return ImportFromExe(path, scratch.records(), &fingerprint);
+    return ImportFromExe(path, scratch.records(), fingerprint);
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {

@@ -32,9 +32,9 @@ void patchImage(QByteArray& image, ConstRecords records);
 // the parts that hold the values. On any failure the records are unchanged
 // and the error says why.
 FileError ImportFromExe(const QString& path, Records records);
-// The same, and fingerprint (when given and the import succeeds) says
+// The same, and fingerprint (when the import succeeds) says
 // whether the file is the build of the game the map describes.
-FileError ImportFromExe(const QString& path, Records records, ExeFingerprint* fingerprint);
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint);
 // Only the fingerprint of the file at path.
 FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
 

@@ -420,7 +420,7 @@ void CEditorDlg::askForGameFolder() {
 
 FileError CEditorDlg::importExe(const QString& path) {
     ExeFingerprint fingerprint;
-    const FileError error = ImportFromExe(path, records(), &fingerprint);
+    const FileError error = ImportFromExe(path, records(), fingerprint);
     if (!error.ok()) {
         reportExeError(error);
         return error;
