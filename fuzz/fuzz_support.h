@@ -1,12 +1,12 @@
 // Shared by the fuzz targets: a check that stops the run, and typed values
 // drawn from a fuzzer's bytes. A value is either one of the edge values
-// (reliability/edge_values.h) or raw bits, so that mutations reach the
+// (support/edge_values.h) or raw bits, so that mutations reach the
 // edges at once instead of by chance.
 #pragma once
 
 #include "model/fields.h"
 #include "model/parameters.h"
-#include "reliability/edge_values.h"
+#include "support/edge_values.h"
 
 #include <QByteArray>
 

@@ -50,16 +50,13 @@ public:
     explicit CEditorDlg(QWidget* parent = nullptr, StartedIn startedIn = StartedIn::WorkingFolder);
     ~CEditorDlg() override;
 
-    // Decided at start-up, never changed: empty when not found.
-    QString m_helpPath;
-    QString m_exePath;
-
-    // Before the pages, which become its children: destroyed first, it would delete them twice.
-    CPropertySheet m_sheet;
-    CChassisPage m_chassisPage;
-    CDrivetrainPage m_drivetrainPage;
-    CTirePage m_tirePage;
-    CAboutPage m_aboutPage;
+    // What the tests and the screenshot tool see from outside: the sheet,
+    // which they switch as a user does (its widgets are the pages), the
+    // parameter set read-only, and the two paths decided at start-up.
+    CPropertySheet& sheet() { return m_sheet; }
+    ConstRecords parameters() const { return constRecords(); }
+    const QString& exePath() const { return m_exePath; }
+    const QString& helpPath() const { return m_helpPath; }
 
     // After the whole parameter set was replaced: the import form follows a
     // read of gp3.exe, the replacement form a load or the defaults.
@@ -92,6 +89,17 @@ protected:
 #endif
 
 private:
+    // Decided at start-up, never changed: empty when not found.
+    QString m_helpPath;
+    QString m_exePath;
+
+    // Before the pages, which become its children: destroyed first, it would delete them twice.
+    CPropertySheet m_sheet;
+    CChassisPage m_chassisPage;
+    CDrivetrainPage m_drivetrainPage;
+    CTirePage m_tirePage;
+    CAboutPage m_aboutPage;
+
     void OnInitDialog();
     QPushButton* commandButton(int id);
     void connectCommands();

@@ -34,8 +34,8 @@ int takeScreenshots(CEditorDlg& window) {
     const QDir dir(qEnvironmentVariable(kScreenshotDirVariable));
     window.show();
     bool saved = true;
-    for (int index = 0; index < window.m_sheet.count(); ++index) {
-        window.m_sheet.SetActivePage(index);
+    for (int index = 0; index < window.sheet().count(); ++index) {
+        window.sheet().SetActivePage(index);
         QApplication::processEvents();
         saved = save(window, dir, kPageNames[index]) && saved;
     }

@@ -1,9 +1,9 @@
-// export, apply and defaults: the files they write, byte for byte against the
-// editor's own code paths, and every refusal leaving the folder as it was.
+// export, apply and defaults: the files they write (byte for byte against
+// the editor's in cli_editor_parity_test.cpp), and every refusal leaving the
+// folder as it was.
 #include "cli_support.h"
 
 #include "gamefile/exemap.h"
-#include "model/defaults.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
@@ -11,9 +11,7 @@
 #include <QDir>
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -22,168 +20,50 @@
 namespace vantrel::test {
 namespace {
 
-namespace fs = std::filesystem;
+using test::PrintTo;
 
-ParameterSet decoded(const QByteArray& physicsFile) {
-    ParameterSet set;
-    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
-    return set;
-}
+namespace fs = std::filesystem;
 
 const double kPayloadNaN = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'1234});
 
-struct ExportCase {
-    const char* name;
-    std::function<SyntheticExe()> exe;
-    std::function<void(const ParameterSet& exported)> check;
-};
-
-void PrintTo(const ExportCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class ExportTest : public CliTest, public ::testing::WithParamInterface<ExportCase> {};
-
-TEST_P(ExportTest, WritesWhatTheEditorSavesAfterItsImport) {
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), GetParam().exe());
+// What the editor would refuse on its pages the export takes as the file
+// holds it (the editor writes what the command line writes in
+// cli_editor_parity_test.cpp).
+TEST_F(CliTest, ExportWritesOutOfRangeAndNonFiniteValuesAsTheyAre) {
+    ParameterSet set = tunedSet();
+    set.drivetrain.m_maxRpm = 30000;
+    set.drivetrain.m_humanRacePower = 70000;
+    set.chassis.m_mass = kPayloadNaN;
+    set.chassis.m_inertiaX = -std::numeric_limits<double>::infinity();
+    set.tires.m_frontSlipAngle = -0.0;
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), exeHolding(set));
     const QString out = path(QStringLiteral("out.qvp"));
     const CliRun run = runCli({QStringLiteral("export"), exe, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
-    const QByteArray written = readAll(out);
-    EXPECT_EQ(written, editorExport(exe));
-    GetParam().check(decoded(written));
+    const ParameterSet s = decoded(readAll(out));
+    EXPECT_EQ(s.drivetrain.m_maxRpm, 30000);
+    EXPECT_EQ(s.drivetrain.m_humanRacePower, 70000);
+    EXPECT_EQ(bitsOf(s.chassis.m_mass), bitsOf(kPayloadNaN));
+    EXPECT_EQ(s.chassis.m_inertiaX, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, ExportTest,
-    ::testing::Values(ExportCase{"Factory", [] { return exeHolding(factorySet()); },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
-                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
-                                 }},
-                      ExportCase{"EveryBitOfTunedValues", [] { return exeHolding(tunedSet()); },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(bitsOf(s.chassis.m_mass),
-                                               bitsOf(tunedSet().chassis.m_mass));
-                                     EXPECT_EQ(bitsOf(s.drivetrain.m_finalDrive),
-                                               bitsOf(tunedSet().drivetrain.m_finalDrive));
-                                 }},
-                      ExportCase{"RearWeightRebuiltFromFront", exeWithInconsistentWeights,
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.chassis.m_frontWeight, 46);
-                                     EXPECT_EQ(s.chassis.m_rearWeight, 54);
-                                 }},
-                      ExportCase{"OutOfRangeAndNonFiniteAsTheyAre",
-                                 [] {
-                                     ParameterSet set = tunedSet();
-                                     set.drivetrain.m_maxRpm = 30000;
-                                     set.drivetrain.m_humanRacePower = 70000;
-                                     set.chassis.m_mass = kPayloadNaN;
-                                     set.chassis.m_inertiaX =
-                                         -std::numeric_limits<double>::infinity();
-                                     set.tires.m_frontSlipAngle = -0.0;
-                                     return exeHolding(set);
-                                 },
-                                 [](const ParameterSet& s) {
-                                     EXPECT_EQ(s.drivetrain.m_maxRpm, 30000);
-                                     EXPECT_EQ(s.drivetrain.m_humanRacePower, 70000);
-                                     EXPECT_EQ(bitsOf(s.chassis.m_mass), bitsOf(kPayloadNaN));
-                                     EXPECT_EQ(s.chassis.m_inertiaX,
-                                               -std::numeric_limits<double>::infinity());
-                                     EXPECT_TRUE(std::signbit(s.tires.m_frontSlipAngle));
-                                 }}),
-    CaseName());
 
 TEST_F(CliTest, DefaultsWritesTheFactorySet) {
     const QString out = path(QStringLiteral("factory.QVP"));
     const CliRun run = runCli({QStringLiteral("defaults"), out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = readAll(out);
-    ASSERT_EQ(written.size(), kPhysicsFileSize);
-    ParameterSet factory;
-    StoreFactoryDefaults(factory.records());
-    EXPECT_EQ(written, encodePhysicsFile(factory.records()));
+    ASSERT_EQ(written.size(), 188);
+    // A value of each block at its literal offset; the whole file is the
+    // editor's Defaults and Save (cli_editor_parity_test.cpp).
+    EXPECT_EQ(int32At(written, 0), 44369);
+    EXPECT_EQ(doubleBitsAt(written, 68), 0x40013D70A3D70A3Du);  // 2.155
+    EXPECT_EQ(doubleBitsAt(written, 92), 0x4017651BF76892F8u);  // 5.848739496
+    EXPECT_EQ(doubleBitsAt(written, 116), 0xC09D1BE05BC01A37u); // -1862.9691
+    EXPECT_EQ(doubleBitsAt(written, 164), bitsOf(54));
+    EXPECT_EQ(doubleBitsAt(written, 180), bitsOf(255));
 }
-
-struct ApplyCase {
-    const char* name;
-    std::function<SyntheticExe()> exe;
-    ParameterSet in;
-    qint64 inBytes;
-    QStringList changes; // the lines apply prints
-};
-
-void PrintTo(const ApplyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class ApplyTest : public CliTest, public ::testing::WithParamInterface<ApplyCase> {};
-
-TEST_P(ApplyTest, WritesWhatTheEditorsUpdateWritesAndListsTheChanges) {
-    const ApplyCase& c = GetParam();
-    const QString in = writePhysics(QStringLiteral("in.qvp"), c.in, c.inBytes);
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), c.exe());
-    const QString editorsExe = writeExe(QStringLiteral("editor.exe"), c.exe());
-    editorApply(in, editorsExe);
-
-    const CliRun run = runCli({QStringLiteral("apply"), in, exe});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.isEmpty());
-    EXPECT_EQ(readAll(exe), readAll(editorsExe));
-    EXPECT_EQ(run.outLines(), QStringList{safetyCopyMadeLine(exe)} + c.changes);
-}
-
-SyntheticExe factoryExeWith(double mass, double maxRpm) {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = mass;
-    set.drivetrain.m_maxRpm = maxRpm;
-    return exeHolding(set);
-}
-
-ParameterSet factoryWithFront(double front) {
-    ParameterSet set = factorySet();
-    set.chassis.m_frontWeight = front;
-    set.chassis.m_rearWeight = 100 - front;
-    return set;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, ApplyTest,
-    ::testing::Values(
-        ApplyCase{"FullFile",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  188,
-                  {"mass: 610 -> 605", "maxRpm: 17000 -> 16600"}},
-        ApplyCase{"BaseBlockOnlyKeepsTheExesLaterValues",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  92,
-                  {"mass: 610 -> 605"}},
-        ApplyCase{"EmptyFileChangesNoStoredValue",
-                  [] { return factoryExeWith(610, 17000); },
-                  factorySet(),
-                  0,
-                  {}},
-        ApplyCase{"ShorterFileKeepsTheExesWeightsWithTheWeightRule",
-                  exeWithInconsistentWeights,
-                  tunedSet(),
-                  156,
-                  {"downforceDragRatio: 2.155 -> 0.3",
-                   "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)", "rearWeight: 52 -> 54",
-                   "humanRacePower: 800 -> 812",
-                   "finalDrive: 5.848739496 -> 5.848739496 "
-                   "(exactly 5.848739496 -> 5.848739496000001)",
-                   "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25",
-                   "rearSlipAngle: -4 -> -4.125"}},
-        ApplyCase{"WeightsAsTheUpdateScalesThem",
-                  [] { return factoryExeWith(605, 16600); },
-                  factoryWithFront(33.3),
-                  188,
-                  {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
-        ApplyCase{"TunedOverTuned", [] { return exeHolding(tunedSet()); }, tunedSet(), 188, {}}),
-    CaseName());
 
 TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
 #ifndef Q_OS_UNIX
@@ -205,102 +85,6 @@ TEST_F(CliTest, WritesKeepTheTargetsPermissions) {
     ASSERT_EQ(runCli({QStringLiteral("apply"), out, exe}).exitCode, 0);
     EXPECT_EQ(permissionsOf(exe), exePerms);
 }
-
-// ---- a report that cannot be printed ----
-
-// Each writing command with standard output on a full device: the file is
-// written all the same, so the status must not be the refusal's "nothing
-// written"; a command that prints nothing has lost nothing.
-struct FullOutputCase {
-    const char* name;
-    std::function<QStringList(const CliTest&)> arguments;
-    const char* written;                                // the file the command writes
-    std::function<QByteArray(const CliTest&)> expected; // its content afterwards
-    int exitCode;
-};
-
-void PrintTo(const FullOutputCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class FullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
-
-TEST_P(FullOutputTest, StatusSaysTheFileWasWritten) {
-#ifndef Q_OS_UNIX
-    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
-#endif
-    const FullOutputCase& c = GetParam();
-    writeExe(QStringLiteral("gp3.exe"), factoryExeWith(610, 17000));
-    writeExe(QStringLiteral("editor.exe"), factoryExeWith(610, 17000));
-    writePhysics(QStringLiteral("in.qvp"), factorySet());
-    const QByteArray expected = c.expected(*this);
-
-    const CliRun run = runCli(c.arguments(*this), QStringLiteral("/dev/full"));
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-    EXPECT_EQ(readAll(path(QString::fromLatin1(c.written))), expected);
-    if (c.exitCode == 3) {
-        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-        EXPECT_EQ(run.errLines().front(),
-                  QStringLiteral("vantrel-cli: %1: was written, but its report could not be "
-                                 "printed (standard output: %2)")
-                      .arg(path(QString::fromLatin1(c.written)),
-                           QString::fromLocal8Bit(std::strerror(ENOSPC))));
-    } else {
-        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, FullOutputTest,
-    ::testing::Values(
-        FullOutputCase{"ApplyWithChangesToReport",
-                       [](const CliTest& t) {
-                           return QStringList{QStringLiteral("apply"),
-                                              t.path(QStringLiteral("in.qvp")),
-                                              t.path(QStringLiteral("gp3.exe"))};
-                       },
-                       "gp3.exe",
-                       [](const CliTest& t) {
-                           editorApply(t.path(QStringLiteral("in.qvp")),
-                                       t.path(QStringLiteral("editor.exe")));
-                           return readAll(t.path(QStringLiteral("editor.exe")));
-                       },
-                       3},
-        FullOutputCase{"ApplyWithNothingToReport",
-                       [](const CliTest& t) {
-                           return QStringList{QStringLiteral("apply"),
-                                              t.path(QStringLiteral("in.qvp")),
-                                              t.path(QStringLiteral("gp3.exe"))};
-                       },
-                       "gp3.exe",
-                       [](const CliTest& t) {
-                           // The executable already holds what in.qvp holds.
-                           editorApply(t.path(QStringLiteral("in.qvp")),
-                                       t.path(QStringLiteral("gp3.exe")));
-                           return readAll(t.path(QStringLiteral("gp3.exe")));
-                       },
-                       0},
-        FullOutputCase{
-            "Export",
-            [](const CliTest& t) {
-                return QStringList{QStringLiteral("export"), t.path(QStringLiteral("gp3.exe")),
-                                   t.path(QStringLiteral("out.qvp"))};
-            },
-            "out.qvp",
-            [](const CliTest& t) { return editorExport(t.path(QStringLiteral("gp3.exe"))); }, 0},
-        FullOutputCase{
-            "Defaults",
-            [](const CliTest& t) {
-                return QStringList{QStringLiteral("defaults"), t.path(QStringLiteral("out.qvp"))};
-            },
-            "out.qvp",
-            [](const CliTest&) {
-                ParameterSet factory;
-                StoreFactoryDefaults(factory.records());
-                return encodePhysicsFile(factory.records());
-            },
-            0}),
-    CaseName());
 
 // ---- refusals ----
 

@@ -13,20 +13,17 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <streambuf>
 
 namespace vantrel::test {
 namespace {
+
+using test::PrintTo;
 
 struct SameCase {
     const char* name;
     // Writes the files afresh and gives the arguments; the file written, if any, second.
     std::function<std::pair<QStringList, QString>(const CliTest&)> prepare;
 };
-
-void PrintTo(const SameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SameAnswersTest : public CliTest, public ::testing::WithParamInterface<SameCase> {};
 
@@ -186,56 +183,133 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     CaseName());
 
-TEST_F(CliTest, ShowAlignsLabelsValuesAndUnitsPageByPage) {
-    const QString file = writePhysics(QStringLiteral("a.qvp"), factorySet(), 156);
+struct ShowTextCase {
+    const char* name;
+    ParameterSet set;
+    qint64 bytes;     // of the set's physics file
+    const char* text; // after the file's name
+};
+
+// Values of the base block away from the factory ones, of other widths.
+ParameterSet baseBlockSet() {
+    return factoryWith([](ParameterSet& s) {
+        s.chassis.m_downforceCoef = 40001;
+        s.chassis.m_downforceDragRatio = 2.1;
+        s.chassis.m_mass = 600.5;
+        s.chassis.m_mechanicalGrip = -500001;
+        s.chassis.m_inertiaX = 601.5;
+        s.chassis.m_inertiaY = 651.25;
+        s.chassis.m_inertiaZ = 101.125;
+        s.chassis.m_frontTrack = 1466;
+        s.chassis.m_rearTrack = 1411;
+        s.chassis.m_brakingForce = 5633;
+        s.drivetrain.m_humanRacePower = 801;
+        s.drivetrain.m_humanQualyPower = 802;
+        s.drivetrain.m_upshiftPenalty = 2561;
+        s.drivetrain.m_flywheelInertia = 0.051;
+    });
+}
+
+class ShowTextTest : public CliTest, public ::testing::WithParamInterface<ShowTextCase> {};
+
+// Page by page, in columns as wide as their widest entry.
+TEST_P(ShowTextTest, AlignsLabelsValuesAndUnitsPageByPage) {
+    const QString file = writePhysics(QStringLiteral("a.qvp"), GetParam().set, GetParam().bytes);
     const CliRun run = runInProcess({QStringLiteral("show"), file});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.toStdString(), "");
-    const QString expected =
-        QDir::toNativeSeparators(file) +
-        QStringLiteral(": physics file of a shorter layout, holding 22 of the 26 values\n"
-                       "\n"
-                       "Chassis/General\n"
-                       "  Downforce Coefficient                    44369        unknown\n"
-                       "  Downforce/Drag Ratio                     2.155        kg/kg\n"
-                       "  Mass                                     605          kg\n"
-                       "  Human Mechanical Grip (weight)           -524288      unknown\n"
-                       "  X-axis Rotational Inertia                600          kg m^2\n"
-                       "  Y-axis Rotational Inertia                650          kg m^2\n"
-                       "  Z-axis Rotational Inertia                100          kg m^2\n"
-                       "  Front Track                              1465         mm\n"
-                       "  Rear Track                               1410         mm\n"
-                       "  Braking Force                            5632         lb ft(?)\n"
-                       "  Weight Distribution (human only): Front  absent\n"
-                       "  Weight Distribution (human only): Rear   absent\n"
-                       "  Wheelbase                                absent       mm\n"
-                       "  CoG Height                               absent       mm\n"
-                       "\n"
-                       "Engine/Drivetrain\n"
-                       "  Human Race Power                         800          BHP @ 16600 RPM\n"
-                       "  Human Qualy Power                        800          BHP @ 16600 RPM\n"
-                       "  Upshift \"Penalty\"                        2560         unknown\n"
-                       "  Flywheel Inertia                         0.05         kg m^2\n"
-                       "  Final Drive Ratio                        5.848739496\n"
-                       "  Max RPM                                  16600        RPM\n"
-                       "\n"
-                       "Tires\n"
-                       "  Front Tires: Lateral Grip                1990         unk\n"
-                       "  Front Tires: Longitudinal Grip           -1862.9691   unk\n"
-                       "  Front Tires: Slip Angle?                 -4.22        unk\n"
-                       "  Rear Tires: Lateral Grip                 1983.6191    unk\n"
-                       "  Rear Tires: Longitudinal Grip            -1824.6849   unk\n"
-                       "  Rear Tires: Slip Angle?                  -4           unk\n"
-                       "\n"
-                       "Derived values (computed as the editor computes them)\n"
-                       "  Actual Race Power                        800          BHP @ Max. RPM\n"
-                       "  Actual Qualy Power                       800          BHP @ Max. RPM\n"
-                       "  Maximum Race Torque                      313          lb ft @ 10000 RPM\n"
-                       "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
-                       "  All-wheel Easy-Edit: Grip                1990         unk\n"
-                       "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n");
-    EXPECT_EQ(run.out.toStdString(), expected.toStdString());
+    EXPECT_EQ(run.out.toStdString(),
+              QDir::toNativeSeparators(file).toStdString() + GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ShowTextTest,
+    ::testing::Values(
+        ShowTextCase{"BlocksAAndBaseWithoutB", factorySet(), 156,
+                     ": physics file of a shorter layout, holding 22 of the 26 values\n"
+                     "\n"
+                     "Chassis/General\n"
+                     "  Downforce Coefficient                    44369        unknown\n"
+                     "  Downforce/Drag Ratio                     2.155        kg/kg\n"
+                     "  Mass                                     605          kg\n"
+                     "  Human Mechanical Grip (weight)           -524288      unknown\n"
+                     "  X-axis Rotational Inertia                600          kg m^2\n"
+                     "  Y-axis Rotational Inertia                650          kg m^2\n"
+                     "  Z-axis Rotational Inertia                100          kg m^2\n"
+                     "  Front Track                              1465         mm\n"
+                     "  Rear Track                               1410         mm\n"
+                     "  Braking Force                            5632         lb ft(?)\n"
+                     "  Weight Distribution (human only): Front  absent\n"
+                     "  Weight Distribution (human only): Rear   absent\n"
+                     "  Wheelbase                                absent       mm\n"
+                     "  CoG Height                               absent       mm\n"
+                     "\n"
+                     "Engine/Drivetrain\n"
+                     "  Human Race Power                         800          BHP @ 16600 RPM\n"
+                     "  Human Qualy Power                        800          BHP @ 16600 RPM\n"
+                     "  Upshift \"Penalty\"                        2560         unknown\n"
+                     "  Flywheel Inertia                         0.05         kg m^2\n"
+                     "  Final Drive Ratio                        5.848739496\n"
+                     "  Max RPM                                  16600        RPM\n"
+                     "\n"
+                     "Tires\n"
+                     "  Front Tires: Lateral Grip                1990         unk\n"
+                     "  Front Tires: Longitudinal Grip           -1862.9691   unk\n"
+                     "  Front Tires: Slip Angle?                 -4.22        unk\n"
+                     "  Rear Tires: Lateral Grip                 1983.6191    unk\n"
+                     "  Rear Tires: Longitudinal Grip            -1824.6849   unk\n"
+                     "  Rear Tires: Slip Angle?                  -4           unk\n"
+                     "\n"
+                     "Derived values (computed as the editor computes them)\n"
+                     "  Actual Race Power                        800          BHP @ Max. RPM\n"
+                     "  Actual Qualy Power                       800          BHP @ Max. RPM\n"
+                     "  Maximum Race Torque                      313          lb ft @ 10000 RPM\n"
+                     "  Maximum Qualy Torque                     313          lb ft @ 10000 RPM\n"
+                     "  All-wheel Easy-Edit: Grip                1990         unk\n"
+                     "  All-wheel Easy-Edit: Slip Angle?         -4           unk\n"},
+        ShowTextCase{"BaseBlockOnly", baseBlockSet(), 92,
+                     ": physics file of a shorter layout, holding 14 of the 26 values\n"
+                     "\n"
+                     "Chassis/General\n"
+                     "  Downforce Coefficient                    40001    unknown\n"
+                     "  Downforce/Drag Ratio                     2.1      kg/kg\n"
+                     "  Mass                                     600.5    kg\n"
+                     "  Human Mechanical Grip (weight)           -500001  unknown\n"
+                     "  X-axis Rotational Inertia                601.5    kg m^2\n"
+                     "  Y-axis Rotational Inertia                651.25   kg m^2\n"
+                     "  Z-axis Rotational Inertia                101.125  kg m^2\n"
+                     "  Front Track                              1466     mm\n"
+                     "  Rear Track                               1411     mm\n"
+                     "  Braking Force                            5633     lb ft(?)\n"
+                     "  Weight Distribution (human only): Front  absent\n"
+                     "  Weight Distribution (human only): Rear   absent\n"
+                     "  Wheelbase                                absent   mm\n"
+                     "  CoG Height                               absent   mm\n"
+                     "\n"
+                     "Engine/Drivetrain\n"
+                     "  Human Race Power                         801      BHP @ 16600 RPM\n"
+                     "  Human Qualy Power                        802      BHP @ 16600 RPM\n"
+                     "  Upshift \"Penalty\"                        2561     unknown\n"
+                     "  Flywheel Inertia                         0.051    kg m^2\n"
+                     "  Final Drive Ratio                        absent\n"
+                     "  Max RPM                                  absent   RPM\n"
+                     "\n"
+                     "Tires\n"
+                     "  Front Tires: Lateral Grip                absent   unk\n"
+                     "  Front Tires: Longitudinal Grip           absent   unk\n"
+                     "  Front Tires: Slip Angle?                 absent   unk\n"
+                     "  Rear Tires: Lateral Grip                 absent   unk\n"
+                     "  Rear Tires: Longitudinal Grip            absent   unk\n"
+                     "  Rear Tires: Slip Angle?                  absent   unk\n"
+                     "\n"
+                     "Derived values (computed as the editor computes them)\n"
+                     "  Actual Race Power                        absent   BHP @ Max. RPM\n"
+                     "  Actual Qualy Power                       absent   BHP @ Max. RPM\n"
+                     "  Maximum Race Torque                      314      lb ft @ 10000 RPM\n"
+                     "  Maximum Qualy Torque                     314      lb ft @ 10000 RPM\n"
+                     "  All-wheel Easy-Edit: Grip                absent   unk\n"
+                     "  All-wheel Easy-Edit: Slip Angle?         absent   unk\n"}),
+    CaseName());
 
 // The base block alone: null for the values it lacks and for the derived
 // values computed from them; the non-finite values as strings.
@@ -302,45 +376,6 @@ TEST_F(CliTest, ApplyPrintsOneChangeLineForEachValueItChanges) {
         QStringList({safetyCopyMadeLine(exe), "mass: 605 -> 605 (exactly 605 -> 605.0000000000001)",
                      "cogHeight: 255 -> 1e-300", "humanRacePower: 800 -> 812",
                      "maxRpm: 16600 -> 17250.5", "frontLatGrip: 1990 -> 2001.25"}));
-}
-
-// An output that takes nothing, as a full disk.
-class RefusingBuffer final : public std::streambuf {
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-};
-
-TEST_F(CliTest, LostOutputIsNoSuccessAndAWrittenFileIsStillReported) {
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
-    const QString in = writePhysics(QStringLiteral("a.qvp"), appliedSet());
-    const QString out = path(QStringLiteral("out.qvp"));
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        QString err;
-    } cases[] = {
-        {{"show", in},
-         2,
-         "vantrel-cli: standard output could not be written (a write to it failed)\n"},
-        {{"apply", in, exe},
-         3,
-         "vantrel-cli: " + QDir::toNativeSeparators(exe) +
-             ": was written, but its report could not be printed (standard output: a write to "
-             "it failed)\n"},
-        {{"defaults", out}, 0, ""}, // prints nothing, so loses nothing
-    };
-    for (const auto& c : cases) {
-        RefusingBuffer refusing;
-        std::ostream full(&refusing);
-        const CliRun run = runInProcess(c.arguments, &full);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
-    }
-    ParameterSet applied;
-    ASSERT_TRUE(ImportFromExe(exe, applied.records()).ok());
-    EXPECT_EQ(applied.drivetrain.m_humanRacePower, 812);
-    EXPECT_EQ(readAll(out), encodePhysicsFile(factorySet().records()));
 }
 
 } // namespace

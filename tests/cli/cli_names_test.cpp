@@ -1,8 +1,8 @@
 // File names on the command line reach the system byte for byte, or are
 // refused naming them: a name that is not valid in the system's character
 // encoding must never name the other file that it decodes to.
-#include "child_process.h"
 #include "cli_support.h"
+#include "support/child_process.h"
 
 #include "physfile/physfile.h"
 

@@ -17,6 +17,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // Doubles whose shortest text is hard to get right, and integers at the
 // bounds of their ranges, all in fields that the update accepts.
 ParameterSet awkwardAcceptedSet() {
@@ -44,10 +46,13 @@ bool holdsMember(const QByteArray& pack, const char* key, const char* value) {
 }
 
 TEST_F(CliTest, AnExportedPackAppliedToAnotherExecutableWritesTheSameMappedBytes) {
-    // The source as the editor's update leaves it, so that its write-only
-    // copies agree with its values.
+    // The source as an update leaves it, so that its write-only copies agree
+    // with its values.
     const QString source = writeExe(QStringLiteral("source.exe"), factorySet());
-    editorApply(writePhysics(QStringLiteral("set.qvp"), awkwardAcceptedSet()), source);
+    ASSERT_EQ(runCli({QStringLiteral("apply"),
+                      writePhysics(QStringLiteral("set.qvp"), awkwardAcceptedSet()), source})
+                  .exitCode,
+              0);
     const QString pack = path(QStringLiteral("pack.json"));
     ASSERT_EQ(runCli({QStringLiteral("export"), source, pack, QStringLiteral("--json")}).exitCode,
               0);
@@ -71,12 +76,13 @@ TEST_F(CliTest, AnExportedPackAppliedToAnotherExecutableWritesTheSameMappedBytes
     EXPECT_EQ(doubleBitsAt(written, 1241760), 0x8000000000000000u); // -0.0
     EXPECT_EQ(int32At(written, 1249664), -99999999);
 
-    // The editor's way, through the exported physics file, writes the same.
+    // The editor's way, through the exported physics file (which the editor
+    // loads as apply does, cli_editor_parity_test.cpp), writes the same.
     const QString physics = path(QStringLiteral("out.qvp"));
     ASSERT_EQ(runCli({QStringLiteral("export"), source, physics}).exitCode, 0);
-    const QString editors = writeExe(QStringLiteral("editor.exe"), tunedSet());
-    editorApply(physics, editors);
-    EXPECT_EQ(mappedBytes(readAll(editors)), mappedBytes(written));
+    const QString throughPhysics = writeExe(QStringLiteral("other.exe"), tunedSet());
+    ASSERT_EQ(runCli({QStringLiteral("apply"), physics, throughPhysics}).exitCode, 0);
+    EXPECT_EQ(mappedBytes(readAll(throughPhysics)), mappedBytes(written));
 }
 
 // ---- packs written by hand, applied to a factory gp3.exe ----
@@ -87,10 +93,6 @@ struct PackCase {
     DoubleBits doubleBits; // at literal offsets of gp3.exe
     Int32s ints;
 };
-
-void PrintTo(const PackCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PackTest : public CliTest, public ::testing::WithParamInterface<PackCase> {};
 
@@ -158,10 +160,6 @@ struct PackRefusalCase {
     QByteArray json;
     std::vector<QString> reason; // parts of the message, in this order
 };
-
-void PrintTo(const PackRefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PackRefusalTest : public CliTest, public ::testing::WithParamInterface<PackRefusalCase> {};
 
@@ -281,12 +279,13 @@ TEST_F(CliTest, ExportJsonWritesWhatShowJsonPrints) {
 
 TEST_F(CliTest, ShowOfAPackListsTheValuesItGives) {
     const QString pack = path(QStringLiteral("pack.json"));
-    ASSERT_TRUE(writeAll(pack, "{\"mass\": 610.0, \"maxRpm\": null, \"humanRacePower\": 812}"));
+    ASSERT_TRUE(writeAll(pack, "{\"mass\": 610.0, \"maxRpm\": null, \"humanRacePower\": 812,\n"
+                               " \"inertiaY\": \"-inf\"}"));
     const CliRun run = runCli({QStringLiteral("show"), pack});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.outLines();
     EXPECT_EQ(lines.front(),
-              nativePath(pack) + QStringLiteral(": pack of values, giving 2 of the 26 values"));
+              nativePath(pack) + QStringLiteral(": pack of values, giving 3 of the 26 values"));
     const auto shows = [&lines](const QString& simplified) {
         return std::any_of(lines.begin(), lines.end(), [&simplified](const QString& line) {
             return line.simplified() == simplified;
@@ -294,6 +293,7 @@ TEST_F(CliTest, ShowOfAPackListsTheValuesItGives) {
     };
     EXPECT_TRUE(shows(QStringLiteral("Mass 610 kg")));
     EXPECT_TRUE(shows(QStringLiteral("Max RPM absent RPM")));
+    EXPECT_TRUE(shows(QStringLiteral("Y-axis Rotational Inertia -inf kg m^2")));
     EXPECT_TRUE(shows(QStringLiteral("Maximum Race Torque 318 lb ft @ 10000 RPM")));
 }
 

@@ -15,6 +15,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 struct SetCase {
     const char* name;
     QStringList assignments;
@@ -24,10 +26,6 @@ struct SetCase {
     Int32s physicsInts;
     QStringList changes; // the lines set prints, for both
 };
-
-void PrintTo(const SetCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SetTest : public CliTest, public ::testing::WithParamInterface<SetCase> {};
 
@@ -186,10 +184,6 @@ struct DryRunCase {
     // lines the dry run prints.
     std::function<std::pair<QStringList, QStringList>(const CliTest&)> prepare;
 };
-
-void PrintTo(const DryRunCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DryRunTest : public CliTest, public ::testing::WithParamInterface<DryRunCase> {};
 

@@ -19,6 +19,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // Doubles whose shortest text is hard to get right, and the non-finite ones.
 ParameterSet awkwardSet() {
     ParameterSet set = tunedSet();
@@ -75,10 +77,6 @@ struct JsonCase {
     std::size_t derivedShown; // how many of the derived values have all their inputs
 };
 
-void PrintTo(const JsonCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ShowJsonTest : public CliTest, public ::testing::WithParamInterface<JsonCase> {};
 
 TEST_P(ShowJsonTest, ReadsBackBitForBit) {
@@ -112,7 +110,16 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
                         key);
     }
 
-    const ParameterSet derived = refreshed(expected);
+    // The derived values of the tuned set's Human Race Power 812, Human Qualy
+    // Power 800, Max RPM 17250.5 (high regime), front lateral grip 2001.25 and
+    // rear slip angle -4.125, computed apart from the code.
+    ParameterSet derived;
+    derived.drivetrain.m_actualRacePower = std::bit_cast<double>(0x40898B88A435C6B8ull);
+    derived.drivetrain.m_actualQualyPower = std::bit_cast<double>(0x40892AE3F13B4975ull);
+    derived.drivetrain.m_maxRaceTorque = 318;
+    derived.drivetrain.m_maxQualyTorque = 313;
+    derived.tires.m_easyGrip = 2001.25;
+    derived.tires.m_easySlipAngle = -4.125;
     const QJsonObject derivedJson = json.value(QStringLiteral("derived")).toObject();
     EXPECT_EQ(derivedJson.size(), 6);
     std::size_t shown = 0;
@@ -169,36 +176,6 @@ TEST_F(CliTest, ShowOfAnExeAppliesNoWeightRule) {
     EXPECT_EQ(json.value(QStringLiteral("rearWeight")).toDouble(), 52);
 }
 
-TEST_F(CliTest, ShowListsLabelValueAndUnitPageByPage) {
-    const QString in = writePhysics(QStringLiteral("old.qvp"), factorySet(), 92);
-    const CliRun run = runCli({QStringLiteral("show"), in});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList lines = run.outLines();
-    const auto lineOf = [&lines](const QString& start) {
-        for (const QString& line : lines) {
-            if (line.trimmed().startsWith(start)) {
-                return line.simplified();
-            }
-        }
-        return QString();
-    };
-    EXPECT_TRUE(lines.front().contains(QStringLiteral("14 of the 26 values")));
-    EXPECT_LT(lines.indexOf(QStringLiteral("Chassis/General")),
-              lines.indexOf(QStringLiteral("Engine/Drivetrain")));
-    EXPECT_LT(lines.indexOf(QStringLiteral("Engine/Drivetrain")),
-              lines.indexOf(QStringLiteral("Tires")));
-    EXPECT_EQ(lineOf(QStringLiteral("Mass")), QStringLiteral("Mass 605 kg"));
-    EXPECT_EQ(lineOf(QStringLiteral("Flywheel Inertia")),
-              QStringLiteral("Flywheel Inertia 0.05 kg m^2"));
-    EXPECT_EQ(lineOf(QStringLiteral("Max RPM")), QStringLiteral("Max RPM absent RPM"));
-    EXPECT_EQ(lineOf(QStringLiteral("Front Tires: Lateral Grip")),
-              QStringLiteral("Front Tires: Lateral Grip absent unk"));
-    EXPECT_EQ(lineOf(QStringLiteral("Maximum Race Torque")),
-              QStringLiteral("Maximum Race Torque 313 lb ft @ 10000 RPM"));
-    EXPECT_EQ(lineOf(QStringLiteral("Actual Race Power")),
-              QStringLiteral("Actual Race Power absent BHP @ Max. RPM"));
-}
-
 TEST_F(CliTest, ShowNotesBytesPastTheFullLayout) {
     const QString in = path(QStringLiteral("long.qvp"));
     ASSERT_TRUE(writeAll(in, encodePhysicsFile(factorySet().records()) + QByteArray(10, 'x')));
@@ -215,10 +192,6 @@ struct DiffCase {
     int exitCode;
     QStringList lines;
 };
-
-void PrintTo(const DiffCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DiffTest : public CliTest, public ::testing::WithParamInterface<DiffCase> {};
 
@@ -275,7 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"mass: 605 -> 605 (exactly 605 -> 604.9999999999999)",
                   "humanQualyPower: 800 -> 801",
                   "rearLatGrip: nan -> nan (exactly nan with bits 7ff8000000000000 -> nan with "
-                  "bits 7ff8000000000001)"}}),
+                  "bits 7ff8000000000001)"}},
+        DiffCase{"InfinitiesOfPacksKeepTheirSign",
+                 [](const CliTest& t) {
+                     const QString a = t.path(QStringLiteral("a.json"));
+                     const QString b = t.path(QStringLiteral("b.json"));
+                     EXPECT_TRUE(writeAll(a, "{\"inertiaY\": \"-inf\"}"));
+                     EXPECT_TRUE(writeAll(b, "{\"inertiaY\": \"inf\"}"));
+                     return QStringList{a, b};
+                 },
+                 1,
+                 {"inertiaY: -inf -> inf"}}),
     CaseName());
 
 TEST_F(CliTest, DiffJsonListsEachDifferenceAsShowJsonWritesItsValues) {

@@ -13,15 +13,13 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 struct ValueCase {
     const char* name;
     QString value;
     QString shown; // in the refusal; empty: the value is taken
 };
-
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SetValueText : public CliTest, public ::testing::WithParamInterface<ValueCase> {};
 

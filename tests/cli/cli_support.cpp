@@ -1,8 +1,6 @@
 #include "cli_support.h"
 
 #include "cli/commandline.h"
-#include "gamefile/gameexe.h"
-#include "model/derived.h"
 #include "physfile/physfile.h"
 #include "support/literal_exe_map.h"
 
@@ -15,7 +13,7 @@
 #include <sstream>
 
 #ifdef Q_OS_UNIX
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <sys/stat.h>
 #endif
@@ -119,6 +117,19 @@ SyntheticExe exeHolding(const ParameterSet& set) {
     return SyntheticExe().putStoredValues(set.records());
 }
 
+SyntheticExe factoryExeWith(double mass, double maxRpm) {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = mass;
+    set.drivetrain.m_maxRpm = maxRpm;
+    return exeHolding(set);
+}
+
+ParameterSet decoded(const QByteArray& physicsFile) {
+    ParameterSet set;
+    EXPECT_TRUE(decodePhysicsFile(physicsFile, QString(), set.records()).ok());
+    return set;
+}
+
 ParameterSet tunedSet() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = std::nextafter(605.0, 1000.0);
@@ -131,27 +142,6 @@ ParameterSet tunedSet() {
     set.drivetrain.m_finalDrive = std::nextafter(5.848739496, 10.0);
     set.tires.m_frontLatGrip = 2001.25;
     set.tires.m_rearSlipAngle = -4.125;
-    return set;
-}
-
-QByteArray editorExport(const QString& exePath) {
-    ParameterSet set;
-    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    refreshDerivedInRecords(set.records());
-    return encodePhysicsFile(set.records());
-}
-
-void editorApply(const QString& inPath, const QString& exePath) {
-    ParameterSet set;
-    EXPECT_TRUE(ImportFromExe(exePath, set.records()).ok());
-    refreshDerivedInRecords(set.records());
-    EXPECT_TRUE(LoadPhysicsFile(inPath, set.records()).ok());
-    refreshDerivedInRecords(set.records());
-    EXPECT_TRUE(UpdateExe(exePath, set.records()).ok());
-}
-
-ParameterSet refreshed(ParameterSet set) {
-    refreshDerivedInRecords(set.records());
     return set;
 }
 
@@ -214,10 +204,6 @@ void expectValuesAt(const QByteArray& image, const DoubleBits& doubles, const In
     for (const auto& [offset, value] : ints) {
         EXPECT_EQ(int32At(image, offset), value) << "at " << offset;
     }
-}
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
 }
 
 void expectRefusal(const CliRun& run, const QString& namedFile,

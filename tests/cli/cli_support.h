@@ -1,11 +1,11 @@
-// Running the real vantrel-cli, or its commands in this process, and what the
-// editor's own code paths give for the same files, for comparison byte for
-// byte.
+// Running the real vantrel-cli, or its commands in this process, the files
+// they run on, and the checks of what they print and write.
 #pragma once
 
 #include "cli/output.h"
 #include "model/fields.h"
 #include "model/parameters.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #else
 #include <QTemporaryDir>
 #endif
@@ -82,19 +82,15 @@ QString safetyCopyMadeLine(const QString& exe);
 
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);
+// One holding the factory set with this mass and Max RPM.
+SyntheticExe factoryExeWith(double mass, double maxRpm);
+
+// The set a physics file holds, over an all-zero one.
+ParameterSet decoded(const QByteArray& physicsFile);
 
 // The factory set with values away from it, several with more bits than
 // their 15-digit text form shows.
 ParameterSet tunedSet();
-
-// The physics file the editor saves right after importing exePath.
-QByteArray editorExport(const QString& exePath);
-
-// The editor's import of exePath, Load of inPath and update, on exePath.
-void editorApply(const QString& inPath, const QString& exePath);
-
-// The derived values as the editor computes them for a set.
-ParameterSet refreshed(ParameterSet set);
 
 class CliTest : public ::testing::Test {
 public:
@@ -130,8 +126,6 @@ struct RefusalCase {
     std::vector<QString> reason;      // parts of the message, in this order
     bool needsPermissionBits = false; // run as the unprivileged user (runCliAsActingUser)
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os);
 
 // A refusal as every command prints it: exit status 2, nothing on standard
 // output, one line on standard error that starts "vantrel-cli: <namedFile>: "

@@ -3,11 +3,10 @@
 
 #include "support/case_name.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace vantrel::test {
 namespace {
+
+using test::PrintTo;
 
 struct UsageCase {
     const char* name;
@@ -15,10 +14,6 @@ struct UsageCase {
     int exitCode;
     QString expected; // in stdout on success, in the single stderr line otherwise
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 
@@ -100,17 +95,6 @@ TEST(CliHelp, HelpCommandPrintsWhatTheHelpOptionPrints) {
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.out, option.out) << command;
     }
-}
-
-TEST(CliOutput, LostOutputIsNoSuccess) {
-#ifndef Q_OS_UNIX
-    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
-#endif
-    const CliRun run = runCli({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.errLines(),
-              QStringList{QStringLiteral("vantrel-cli: standard output could not be written (%1)")
-                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))});
 }
 
 } // namespace

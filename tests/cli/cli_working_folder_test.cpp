@@ -3,8 +3,8 @@
 // U+FFFD where the bad byte is. vantrel-cli and the editor started there are
 // refused naming the folder, and never read or write a file of the
 // look-alike (strace watches every path they hand to the system).
-#include "child_process.h"
 #include "cli_support.h"
+#include "support/child_process.h"
 
 #include "physfile/physfile.h"
 

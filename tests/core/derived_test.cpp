@@ -105,19 +105,26 @@ TEST(RecalcFromHumanPower, ReferenceRpmGivesTheHumanPowerExactly) {
     EXPECT_EQ(engineAt(1000, 16600).m_maxRaceTorque, 392);
 }
 
-TEST(RecalcFromHumanPower, EachRegimeFollowsItsFormula) {
-    // The formulas evaluated by hand, one rounded operation at a time.
-    const double low = ((800.0 * 9000) / 16600) * 9000 / 8096;
-    EXPECT_EQ(bits(engineAt(800, 9000).m_actualRacePower), bits(low));
-
-    const double scaled = (800.0 * 12000) / 16600;
-    const double k1 = (((16600 - 12000.0) * 0.173) / 3600) + 1;
-    const double k2 = (((13000 - 12000.0) * 0.067) / 3000) + 1;
-    EXPECT_EQ(bits(engineAt(800, 12000).m_actualRacePower), bits((scaled * k1) / k2));
-
-    const double highScaled = (800.0 * 18000) / 16600;
-    const double highK1 = (((16600 - 18000.0) * 0.173) / 3600) + 1;
-    EXPECT_EQ(bits(engineAt(800, 18000).m_actualRacePower), bits(highScaled * highK1));
+// Human Race Power 800 in each regime, the expected bits computed apart
+// from this code, one rounded double operation at a time in the order of
+// the formulas; each rpm tells at least one other order of the operations
+// apart.
+TEST(RecalcFromHumanPower, EachRegimeGivesTheBitsOfItsFormula) {
+    const struct {
+        double maxRpm;
+        std::uint64_t actualPower;
+    } cases[] = {
+        {9000, 0x407E22A7302AB7ABu},  // low, 482.165817419877
+        {12000, 0x408595CFA465A7CAu}, // middle, 690.726387781318
+        {11000, 0x40842020450DAFDDu}, // middle
+        {18000, 0x408948DE12818ACCu}, // high, 809.10843373494
+        {19000, 0x40895073260A47F8u}, // high
+    };
+    for (const auto& c : cases) {
+        const DrivetrainRecord d = engineAt(800, c.maxRpm);
+        EXPECT_EQ(bits(d.m_actualRacePower), c.actualPower) << c.maxRpm;
+        EXPECT_EQ(bits(d.m_actualQualyPower), c.actualPower) << c.maxRpm;
+    }
 }
 
 TEST(RecalcFromHumanPower, RegimeSeams) {
@@ -191,6 +198,10 @@ TEST(OptimizeFinalDrive, ProportionalToMaxRpm) {
     d.m_maxRpm = 16600;
     optimizeFinalDriveInRecord(d);
     EXPECT_EQ(bits(d.m_finalDrive), 0x4017651BF76892F8u);
+    // (5.848739496 * 20000) / 16600; the quotient taken first would end in 6.
+    d.m_maxRpm = 20000;
+    optimizeFinalDriveInRecord(d);
+    EXPECT_EQ(bits(d.m_finalDrive), 0x401C2FCB554363F7u);
     d.m_maxRpm = 0;
     optimizeFinalDriveInRecord(d);
     EXPECT_EQ(d.m_finalDrive, 0);
@@ -219,14 +230,27 @@ TEST(Weights, SliderPositionStaysWithinTheSliderRange) {
     EXPECT_EQ(sliderPositionForRearWeight(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(EasyEdit, GripOf1990ReproducesTheDefaultTiresExactly) {
-    TireRecord t;
-    t.m_easyGrip = 1990;
-    applyEasyGripInRecord(t);
-    EXPECT_EQ(bits(t.m_frontLatGrip), bits(1990));
-    EXPECT_EQ(bits(t.m_rearLatGrip), 0x409EFE79F559B3D0u);
-    EXPECT_EQ(bits(t.m_frontLongGrip), 0xC09D1BE05BC01A37u);
-    EXPECT_EQ(bits(t.m_rearLongGrip), 0xC09C82BD566CF41Fu);
+// (E * c) / 1990 for each default grip c; E = 1990 gives the defaults back,
+// and at 1234.5 and 2500 the quotient c / 1990 taken first would differ in
+// the last bit.
+TEST(EasyEdit, GripScalesTheDefaultGripsProductFirst) {
+    const struct {
+        double easy;
+        std::uint64_t rearLat, frontLong, rearLong;
+    } cases[] = {
+        {1990, 0x409EFE79F559B3D0u, 0xC09D1BE05BC01A37u, 0xC09C82BD566CF41Fu},
+        {1234.5, 0x40933A2A988670E5u, 0xC0920EC8DD94B1D6u, 0xC091AFC933E0A9B5u},
+        {2500, 0x40A377F7B3D7DD02u, 0xC0A248D3AEB28E89u, 0xC0A1E8A2AB5A4EBBu},
+    };
+    for (const auto& c : cases) {
+        TireRecord t;
+        t.m_easyGrip = c.easy;
+        applyEasyGripInRecord(t);
+        EXPECT_EQ(bits(t.m_frontLatGrip), bits(c.easy)) << c.easy;
+        EXPECT_EQ(bits(t.m_rearLatGrip), c.rearLat) << c.easy;
+        EXPECT_EQ(bits(t.m_frontLongGrip), c.frontLong) << c.easy;
+        EXPECT_EQ(bits(t.m_rearLongGrip), c.rearLong) << c.easy;
+    }
 }
 
 TEST(EasyEdit, SlipAngleScalesTheFrontAndCopiesTheRear) {

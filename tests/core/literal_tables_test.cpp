@@ -2,14 +2,16 @@
 // here, and the operations that use them checked at those literal places.
 // Nothing expected below is read from the table under test: a typo in the
 // field table, the factory defaults, the physics file layout or the
-// executable map fails a test here. The executable map's literal rows are
-// in the test support (literal_exe_map.h), where every suite reads them.
+// executable map fails a test here. The literal rows of the executable map
+// and of the physics file are in the test support (literal_exe_map.h,
+// literal_physics_layout.h), where every suite reads them.
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
 #include "model/fields.h"
 #include "physfile/physfile.h"
 #include "support/literal_exe_map.h"
+#include "support/literal_physics_layout.h"
 #include "support/synthetic_exe.h"
 
 #include <QTemporaryDir>
@@ -353,46 +355,8 @@ TEST(FactoryDefaults, StoreTheListedValueInEveryStoredFieldAndNothingElse) {
     }
 }
 
-struct PhysicsRow {
-    qint64 offset;
-    int size;
-    FieldId id;
-};
-
-// The file order with each field's offset and size.
-// clang-format off
-constexpr PhysicsRow kPhysicsRows[] = {
-    // base block
-    {0, 4, F::downforceCoef},
-    {4, 8, F::mass},
-    {12, 4, F::humanRacePower},
-    {16, 4, F::humanQualyPower},
-    {20, 4, F::mechanicalGrip},
-    {24, 8, F::inertiaX},
-    {32, 8, F::inertiaY},
-    {40, 8, F::inertiaZ},
-    {48, 4, F::upshiftPenalty},
-    {52, 8, F::frontTrack},
-    {60, 8, F::rearTrack},
-    {68, 8, F::downforceDragRatio},
-    {76, 8, F::brakingForce},
-    {84, 8, F::flywheelInertia},
-    // block A
-    {92, 8, F::finalDrive},
-    {100, 8, F::maxRpm},
-    {108, 8, F::frontLatGrip},
-    {116, 8, F::frontLongGrip},
-    {124, 8, F::frontSlipAngle},
-    {132, 8, F::rearLatGrip},
-    {140, 8, F::rearLongGrip},
-    {148, 8, F::rearSlipAngle},
-    // block B
-    {156, 8, F::frontWeight},
-    {164, 8, F::rearWeight},
-    {172, 8, F::wheelbase},
-    {180, 8, F::cogHeight},
-};
-// clang-format on
+using test::kPhysicsRows;
+using test::PhysicsRow;
 
 Value valueInImage(const QByteArray& image, qint64 offset, int width) {
     return width == 4 ? Value{int32At(image, offset)} : Value{doubleAt(image, offset)};

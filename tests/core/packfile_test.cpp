@@ -18,6 +18,8 @@
 namespace vantrel {
 namespace {
 
+using test::PrintTo;
+
 std::uint64_t bitsOf(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
@@ -28,10 +30,6 @@ struct TypedWeightCase {
     std::uint64_t front; // the bits written out, computed apart
     std::uint64_t rear;
 };
-
-void PrintTo(const TypedWeightCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TypedWeights : public ::testing::TestWithParam<TypedWeightCase> {};
 
@@ -87,10 +85,6 @@ struct NearestCase {
     const char* typed;
     std::optional<std::string> meant;
 };
-
-void PrintTo(const NearestCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NearestKey : public ::testing::TestWithParam<NearestCase> {};
 

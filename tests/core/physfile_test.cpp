@@ -1,4 +1,5 @@
 #include "physfile/physfile.h"
+#include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 
 namespace vantrel {
 namespace {
+
+using test::PrintTo;
 
 using test::doubleAt;
 using test::int32At;
@@ -163,10 +166,6 @@ struct ReplaceCase {
     const char* saved;
     const char* written; // the file that receives the set, or nullptr when refused
 };
-
-void PrintTo(const ReplaceCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SaveTarget : public PhysicsFile, public ::testing::WithParamInterface<ReplaceCase> {};
 

@@ -89,6 +89,7 @@ TEST(TextForm, DoubleParsingTakesPlainDecimalsOnly) {
         {"1.5E-2", 0.015},
         {"-0", -0.0},
         {"1e-400", 0.0},
+        {"-1e-400", -0.0}, // too small for a double, rounded to zero with its sign
         {"", std::nullopt},
         {" ", std::nullopt},
         {".", std::nullopt},

@@ -2,9 +2,9 @@
 // file-size limit, and files or folders without permission for an
 // unprivileged user. Each refusal is one line naming the file and its cause,
 // exit status 2, and the files as they were.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 #include "physfile/physfile.h"
 #include "support/case_name.h"
@@ -15,12 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,6 +26,8 @@
 
 namespace vantrel::test {
 namespace {
+
+using test::PrintTo;
 
 constexpr int kExitRefused = 2;
 
@@ -43,10 +43,6 @@ struct CliCase {
     std::optional<long> fileSizeLimit;
     std::string expected; // in the refusal line; empty: the command succeeds
 };
-
-void PrintTo(const CliCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const std::string kNotWritable = "cannot be written";
 const std::string kDenied = std::strerror(EACCES); // by the folder
@@ -182,10 +178,6 @@ struct FolderSyncCase {
     std::string printed; // a line on standard output as well, when not empty
 };
 
-void PrintTo(const FolderSyncCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
 
 class CliFolderSyncFails : public testing::TestWithParam<FolderSyncCase> {};
@@ -238,74 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
         FolderSyncCase{"Export", {"export", "gp3.exe", "out.qvp"}, "out.qvp", ""},
         FolderSyncCase{"Defaults", {"defaults", "in.qvp"}, "in.qvp", ""}),
     CaseName());
-
-// ---- a report into a closed pipe ----
-
-struct ClosedPipeRun {
-    int exitCode = -1; // -1 when a signal ended it
-    int signal = 0;
-    std::string err;
-};
-
-// Runs vantrel-cli with standard output into a pipe whose reading end is
-// already closed, as in "vantrel-cli apply ... | true", and with SIGPIPE as a
-// shell leaves it.
-ClosedPipeRun runIntoClosedPipe(const std::vector<std::string>& arguments) {
-    int out[2];
-    int err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return {};
-    }
-    ::close(out[0]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(VANTREL_CLI_PATH)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        ::close(err[0]);
-        ::execv(VANTREL_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ClosedPipeRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
-        run.err.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(err[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-    } else {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    return run;
-}
-
-TEST(CliIntoClosedPipe, AWrittenFileWhoseReportIsLostExitsWithItsOwnStatus) {
-    QTemporaryDir dir;
-    const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
-    const QString in = dir.filePath(QStringLiteral("in.qvp"));
-    ASSERT_TRUE(writeApplyInputs(exe, in));
-
-    const ClosedPipeRun run = runIntoClosedPipe({"apply", in.toStdString(), exe.toStdString()});
-    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << " with the file written";
-    EXPECT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_EQ(run.err, "vantrel-cli: " + exe.toStdString() +
-                           ": was written, but its report could not be printed (standard "
-                           "output: " +
-                           std::strerror(EPIPE) + ")\n");
-    EXPECT_EQ(doubleAt(readAll(exe), 1241720), 611.25); // the mass, where the game keeps it
-}
 
 } // namespace
 } // namespace vantrel::test

@@ -5,8 +5,8 @@
 // content was in place, and the message says so. "Load" and "Import from
 // gp3.exe" with each of their file operations failed change nothing on the
 // pages.
-#include "child_process.h"
-#include "nth_fault.h"
+#include "support/child_process.h"
+#include "support/nth_fault.h"
 
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
@@ -70,7 +70,7 @@ struct EditedGame {
         writeAll(physicsPath, physicsBefore);
         entriesBefore = entries();
         editor = startEditor();
-        typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("611.5"));
+        typeInto(editOf(*editor, FieldId::mass), QStringLiteral("611.5"));
         shownBefore = shown();
     }
 

@@ -3,7 +3,6 @@
 // value is taken and written back bit for bit, the derived values are
 // computed without undefined behaviour, and what cannot be read back from
 // its shown text is refused, never turned into another number.
-#include "edge_values.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/bytes.h"
@@ -11,8 +10,9 @@
 #include "model/fields.h"
 #include "model/textform.h"
 #include "physfile/physfile.h"
-#include "scratch_dir.h"
+#include "support/edge_values.h"
 #include "support/literal_exe_map.h"
+#include "support/scratch_dir.h"
 #include "support/synthetic_exe.h"
 
 #include <gtest/gtest.h>

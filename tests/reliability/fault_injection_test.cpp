@@ -6,8 +6,8 @@
 // comes after the last rename: its failure leaves the new content in place
 // and says so. A safety copy whose folder cannot be synced is no copy to
 // rely on: it is taken away again and nothing is written.
-#include "nth_fault.h"
-#include "scratch_dir.h"
+#include "support/nth_fault.h"
+#include "support/scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
@@ -26,7 +26,7 @@ namespace {
 
 // A set that differs from the factory set in stored and derived values, so
 // that any change a failed run makes shows.
-ParameterSet editedSet() {
+ParameterSet editedSetWithDerived() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = 612.5;
     set.chassis.m_frontWeight = 47.25;
@@ -56,7 +56,8 @@ void PrintTo(const Scenario& c, std::ostream* os) {
 
 std::vector<Scenario> scenarios() {
     const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();
-    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+    const QByteArray edited =
+        SyntheticExe().putStoredValues(editedSetWithDerived().records()).bytes();
     const QByteArray physics = encodePhysicsFile(factorySet().records());
     const auto update = [](const QString& path, ParameterSet& set) {
         return UpdateExe(path, set.records());
@@ -151,7 +152,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     if (scenario.existingCopy) {
         EXPECT_TRUE(writeAll(copy, *scenario.existingCopy));
     }
-    RunResult run{{}, {}, {}, {}, {}, editedSet()};
+    RunResult run{{}, {}, {}, {}, {}, editedSetWithDerived()};
     {
         NthOperationFault fault(failAt);
         run.error = scenario.run(path, run.recordsAfter);
@@ -176,7 +177,7 @@ TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething
     const bool fileChanged =
         clean.fileAfter != scenario.existing || clean.copyAfter != scenario.existingCopy;
     const bool recordsChanged =
-        !firstDifference(clean.recordsAfter.records(), editedSet().records()).empty();
+        !firstDifference(clean.recordsAfter.records(), editedSetWithDerived().records()).empty();
     EXPECT_TRUE(fileChanged || recordsChanged);
 }
 
@@ -213,7 +214,8 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
         EXPECT_EQ(run.fileAfter, scenario.existing) << "the file changed";
         EXPECT_EQ(run.copyAfter, scenario.existingCopy) << "the safety copy changed";
         EXPECT_EQ(run.entriesAfter, entriesBefore) << "files were left beside it";
-        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");
+        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSetWithDerived().records()),
+                  "");
     }
 }
 

@@ -3,9 +3,9 @@
 // import and the update, and files or folders without write permission. The
 // permission cases run in a child process as an unprivileged user, since
 // root ignores permissions.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
@@ -31,6 +31,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // The file's content, even where its mode denies reading to its owner (the
 // tests' own user, when they do not run as root).
 QByteArray contentOf(const QString& path) {
@@ -51,11 +53,6 @@ struct SizeLimitCase {
     long limit; // below the new content's size, above zero
     std::function<FileError(const QString& path)> write;
 };
-
-// Names the case in gtest's failure reports.
-void PrintTo(const SizeLimitCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class WriteBeyondFileSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
 
@@ -118,10 +115,6 @@ struct MetadataCase {
     FileErrorKind expected;
     const char* refusal; // in the message of a refused case
 };
-
-void PrintTo(const MetadataCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 struct Stat {
     uid_t uid;
@@ -352,11 +345,6 @@ struct ChangedExeCase {
     FileErrorKind expected;
 };
 
-// Names the case in gtest's failure reports.
-void PrintTo(const ChangedExeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ExeChangedAfterImport : public testing::TestWithParam<ChangedExeCase> {};
 
 TEST_P(ExeChangedAfterImport, UpdateRefusesAndLeavesWhatIsThere) {
@@ -431,16 +419,11 @@ struct PermissionCase {
     std::function<ChildOutcome(const QString& path)> act;
 };
 
-// Names the case in gtest's failure reports.
-void PrintTo(const PermissionCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-ChildOutcome updateExe(const QString& path) {
+ChildOutcome updateExeOutcome(const QString& path) {
     return outcomeOf(UpdateExe(path, editedSet().records()));
 }
 
-ChildOutcome savePhysics(const QString& path) {
+ChildOutcome savePhysicsOutcome(const QString& path) {
     return outcomeOf(SavePhysicsFile(path, editedSet().records()));
 }
 
@@ -489,34 +472,34 @@ TEST_P(WithoutPermission, IsRefusedAndChangesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFailures, WithoutPermission,
-                         testing::Values(
-                             // Controls: with permission the same operations succeed.
-                             PermissionCase{"UpdateWithPermission", kExeName, syntheticExe(), 0644,
-                                            0755, FileErrorKind::None, updateExe},
-                             PermissionCase{"SaveWithPermission", kPhysicsName, std::nullopt, 0,
-                                            0755, FileErrorKind::None, savePhysics},
-                             PermissionCase{"UpdateReadOnlyExe", kExeName, syntheticExe(), 0444,
-                                            0755, FileErrorKind::NotWritable, updateExe},
-                             PermissionCase{"UpdateExeInReadOnlyFolder", kExeName, syntheticExe(),
-                                            0644, 0555, FileErrorKind::NotWritable, updateExe},
-                             PermissionCase{"UpdateUnreadableExe", kExeName, syntheticExe(), 0200,
-                                            0755, FileErrorKind::CannotOpen, updateExe},
-                             PermissionCase{"ImportUnreadableExe", kExeName, syntheticExe(), 0000,
-                                            0755, FileErrorKind::CannotOpen, importExe},
-                             PermissionCase{"SaveOverReadOnlyFile", kPhysicsName,
-                                            encodePhysicsFile(factorySet().records()), 0444, 0755,
-                                            FileErrorKind::NotWritable, savePhysics},
-                             PermissionCase{"SaveOverFileInReadOnlyFolder", kPhysicsName,
-                                            encodePhysicsFile(factorySet().records()), 0644, 0555,
-                                            FileErrorKind::NotWritable, savePhysics},
-                             PermissionCase{"SaveNewFileInReadOnlyFolder", kPhysicsName,
-                                            std::nullopt, 0, 0555, FileErrorKind::NotWritable,
-                                            savePhysics},
-                             PermissionCase{"LoadUnreadableFile", kPhysicsName,
-                                            encodePhysicsFile(factorySet().records()), 0000, 0755,
-                                            FileErrorKind::CannotOpen, loadPhysics}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    RealFailures, WithoutPermission,
+    testing::Values(
+        // Controls: with permission the same operations succeed.
+        PermissionCase{"UpdateWithPermission", kExeName, syntheticExe(), 0644, 0755,
+                       FileErrorKind::None, updateExeOutcome},
+        PermissionCase{"SaveWithPermission", kPhysicsName, std::nullopt, 0, 0755,
+                       FileErrorKind::None, savePhysicsOutcome},
+        PermissionCase{"UpdateReadOnlyExe", kExeName, syntheticExe(), 0444, 0755,
+                       FileErrorKind::NotWritable, updateExeOutcome},
+        PermissionCase{"UpdateExeInReadOnlyFolder", kExeName, syntheticExe(), 0644, 0555,
+                       FileErrorKind::NotWritable, updateExeOutcome},
+        PermissionCase{"UpdateUnreadableExe", kExeName, syntheticExe(), 0200, 0755,
+                       FileErrorKind::CannotOpen, updateExeOutcome},
+        PermissionCase{"ImportUnreadableExe", kExeName, syntheticExe(), 0000, 0755,
+                       FileErrorKind::CannotOpen, importExe},
+        PermissionCase{"SaveOverReadOnlyFile", kPhysicsName,
+                       encodePhysicsFile(factorySet().records()), 0444, 0755,
+                       FileErrorKind::NotWritable, savePhysicsOutcome},
+        PermissionCase{"SaveOverFileInReadOnlyFolder", kPhysicsName,
+                       encodePhysicsFile(factorySet().records()), 0644, 0555,
+                       FileErrorKind::NotWritable, savePhysicsOutcome},
+        PermissionCase{"SaveNewFileInReadOnlyFolder", kPhysicsName, std::nullopt, 0, 0555,
+                       FileErrorKind::NotWritable, savePhysicsOutcome},
+        PermissionCase{"LoadUnreadableFile", kPhysicsName,
+                       encodePhysicsFile(factorySet().records()), 0000, 0755,
+                       FileErrorKind::CannotOpen, loadPhysics}),
+    CaseName());
 
 // A pipe or a device where a file is expected: refused at once, and left
 // what it is. A pipe would block the open until someone writes to it, or
@@ -527,10 +510,6 @@ struct NotAFileCase {
     QString path; // empty: a named pipe in the scratch folder
     std::function<ChildOutcome(const QString& path)> read;
 };
-
-void PrintTo(const NotAFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NotARegularFile : public testing::TestWithParam<NotAFileCase> {};
 
@@ -556,13 +535,13 @@ TEST_P(NotARegularFile, IsRefusedAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(RealFailures, NotARegularFile,
                          testing::Values(NotAFileCase{"ImportFromAPipe", {}, importExe},
-                                         NotAFileCase{"UpdateOfAPipe", {}, updateExe},
+                                         NotAFileCase{"UpdateOfAPipe", {}, updateExeOutcome},
                                          NotAFileCase{"LoadFromAPipe", {}, loadPhysics},
                                          NotAFileCase{"LoadFromADevice",
                                                       QStringLiteral("/dev/null"), loadPhysics},
                                          // Over a pipe only: a device in its place
                                          // would be lost if the save were not refused.
-                                         NotAFileCase{"SaveOverAPipe", {}, savePhysics}),
+                                         NotAFileCase{"SaveOverAPipe", {}, savePhysicsOutcome}),
                          CaseName());
 
 } // namespace

@@ -3,10 +3,10 @@
 // files of killed runs go and nothing else does, every name the system takes
 // can be replaced, a change another program made meanwhile is never lost,
 // and a huge sparse gp3.exe is updated in little memory and stays sparse.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "nth_fault.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/nth_fault.h"
+#include "support/scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/exemap.h"

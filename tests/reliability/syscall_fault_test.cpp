@@ -2,9 +2,9 @@
 // real system calls fail, with no test seam in the program. A sync that
 // fails means the new content may never reach the disk, so the update must
 // fail as a whole: exit status 2, gp3.exe as it was, nothing left beside it.
-#include "child_process.h"
 #include "file_fixtures.h"
-#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 #include "physfile/physfile.h"
 #include "support/case_name.h"

@@ -6,8 +6,8 @@
 // the command report success over the old content, or the new content
 // that a power cut can undo. And new files get the mode every new file
 // gets, 0666 less the umask.
-#include "child_process.h"
 #include "file_fixtures.h"
+#include "support/child_process.h"
 
 #include "physfile/physfile.h"
 #include "support/case_name.h"
@@ -29,6 +29,8 @@
 
 namespace vantrel::test {
 namespace {
+
+using test::PrintTo;
 
 constexpr int kExitRefused = 2;
 
@@ -59,10 +61,6 @@ struct ResultCase {
     FailedCall call;
     int cause; // the errno whose text the refusal names
 };
-
-void PrintTo(const ResultCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // Every sync call and every rename call, whichever of them the code uses.
 constexpr char kSyncFails[] = "fsync,fdatasync:error=EIO";
@@ -202,10 +200,6 @@ struct ModeCase {
     mode_t umask;
     mode_t expected; // 0666 less the umask, written out
 };
-
-void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NewFileMode : public testing::TestWithParam<ModeCase> {};
 

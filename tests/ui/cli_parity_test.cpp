@@ -44,8 +44,9 @@ protected:
     void writeError(const QByteArray& bytes) override { err += bytes; }
 };
 
-// Runs vantrel-cli's command line in this process; its exit status.
-int runCli(const QStringList& arguments, QByteArray* err = nullptr) {
+// Runs vantrel-cli's command line in this process, its streams in memory;
+// its exit status.
+int runCliInMemory(const QStringList& arguments, QByteArray* err = nullptr) {
     MemoryConsole console;
     const int status = cli::finishOutput(console, cli::runCommandLine(console, arguments));
     if (err) {
@@ -104,7 +105,7 @@ struct BothTools {
 };
 
 QLineEdit* weightEdit(ui::CEditorDlg& editor, bool front) {
-    return editOf(editor.m_chassisPage, front ? FieldId::frontWeight : FieldId::rearWeight);
+    return editOf(editor, front ? FieldId::frontWeight : FieldId::rearWeight);
 }
 
 } // namespace
@@ -154,7 +155,7 @@ void CliParityTest::typedWeightWritesTheseBits() {
     leave(edit);
     QVERIFY(tools.update());
     const QString key = front ? QStringLiteral("frontWeight=") : QStringLiteral("rearWeight=");
-    QCOMPARE(runCli({QStringLiteral("set"), tools.cliExe(), key + typed}), cli::kExitOk);
+    QCOMPARE(runCliInMemory({QStringLiteral("set"), tools.cliExe(), key + typed}), cli::kExitOk);
     for (const QString& exe : {tools.game.exePath(), tools.cliExe()}) {
         const QByteArray written = readAll(exe);
         QCOMPARE(bitsAt(written, kFrontWeightOffset), frontBits);
@@ -180,7 +181,8 @@ void CliParityTest::everyTenthOfAWeightWritesWhatThePageWrites() {
         typeInto(edit, typed);
         leave(edit);
         QVERIFY2(tools.update(), qPrintable(typed));
-        QCOMPARE(runCli({QStringLiteral("set"), tools.cliExe(), key + typed}), cli::kExitOk);
+        QCOMPARE(runCliInMemory({QStringLiteral("set"), tools.cliExe(), key + typed}),
+                 cli::kExitOk);
         QVERIFY2(readAll(tools.game.exePath()) == readAll(tools.cliExe()), qPrintable(typed));
     }
 }
@@ -207,7 +209,7 @@ void CliParityTest::loadedPackUpdatesAsApplyWrites() {
     QVERIFY2(tools.platform.messages.isEmpty(),
              qPrintable(tools.platform.messageTexts().join(';')));
     QVERIFY(tools.update());
-    QCOMPARE(runCli({QStringLiteral("apply"), packPath, tools.cliExe()}), cli::kExitOk);
+    QCOMPARE(runCliInMemory({QStringLiteral("apply"), packPath, tools.cliExe()}), cli::kExitOk);
     QVERIFY(readAll(tools.game.exePath()) == readAll(tools.cliExe()));
 }
 
@@ -230,7 +232,8 @@ void CliParityTest::savedPackIsWhatExportWrites() {
     QVERIFY2(tools.platform.messages.isEmpty(),
              qPrintable(tools.platform.messageTexts().join(';')));
     const QString exported = tools.file(QStringLiteral("exported.json"));
-    QCOMPARE(runCli({QStringLiteral("export"), tools.cliExe(), exported, QStringLiteral("--json")}),
+    QCOMPARE(runCliInMemory(
+                 {QStringLiteral("export"), tools.cliExe(), exported, QStringLiteral("--json")}),
              cli::kExitOk);
     QVERIFY(QFile::exists(saved));
     QCOMPARE(readAll(saved), readAll(exported));
@@ -273,7 +276,8 @@ void CliParityTest::refusedPackChangesNothing() {
     }
     QCOMPARE(after, before);
     QByteArray err;
-    QCOMPARE(runCli({QStringLiteral("apply"), packPath, tools.cliExe()}, &err), cli::kExitRefused);
+    QCOMPARE(runCliInMemory({QStringLiteral("apply"), packPath, tools.cliExe()}, &err),
+             cli::kExitRefused);
     QVERIFY2(err.contains(named.toUtf8()), err.constData());
 }
 

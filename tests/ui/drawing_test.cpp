@@ -141,7 +141,7 @@ void DrawingTest::everyPageShowsItsValuesAndCaptions() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const auto editor = startEditor();
-    QVERIFY(editor->m_sheet.SetActivePage(page));
+    QVERIFY(editor->sheet().SetActivePage(page));
     const QList<Drawn> drawn = drawnTexts(*editor);
     int edits = 0;
     QStringList blank;

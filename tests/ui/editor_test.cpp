@@ -5,6 +5,7 @@
 
 #include "support/editor_support.h"
 #include "support/literal_exe_map.h"
+#include "support/literal_physics_layout.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/exemap.h"
@@ -82,7 +83,7 @@ void verifyShows(ui::CEditorDlg& editor, ConstRecords expected) {
 
 // A set of stored values apart from the factory ones, some with more digits
 // than the screen shows.
-ParameterSet tunedSet() {
+ParameterSet refreshedTunedSet() {
     ParameterSet set = factorySet();
     set.chassis.m_mass = 0.1 + 600.2;
     set.chassis.m_frontWeight = 44;
@@ -99,8 +100,31 @@ struct Game {
     GameDir dir;
 };
 
+// Sends a drag's enter and drop to the widget as the window system does;
+// true when both were accepted as a copy.
+bool dropOn(QWidget* target, const QMimeData& data,
+            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return entered && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    data->setUrls(urls);
+    return data;
+}
+
 ConstRecords constRecordsOf(const ui::CEditorDlg& editor) {
-    return {editor.m_chassisPage, editor.m_drivetrainPage, editor.m_tirePage};
+    return editor.parameters();
 }
 
 } // namespace
@@ -111,7 +135,6 @@ class EditorTest : public QObject {
 private slots:
     void startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros();
     void startUpImportsTheExe();
-    void startUpWithADamagedExeSaysWhy();
     void startUpImportKeepsEveryBitOnEveryPage();
     void importedWeights_data();
     void importedWeights();
@@ -120,23 +143,16 @@ private slots:
     void importAfterAStartUpRefusalReadsTheFileAgain();
     void updateWritesExactlyTheExpectedBytes();
     void updateCancelledReadsAndWritesNothing();
-    void updateStopsAtARefusedEntry();
-    void updateBringsThePageOfARefusedValueToTheFront();
     void updateWithoutExe_data();
     void updateWithoutExe();
-    void updateThatCannotWriteSaysWhy_data();
-    void updateThatCannotWriteSaysWhy();
     void saveWritesTheSet();
-    void saveStopsAtARefusedEntry();
-    void saveFailureNamesTheFile();
     void loadReplacesTheSet();
     void loadThenUpdateWritesTheLoadedSet();
     void loadOfAShortLayoutKeepsTheRest();
-    void loadRefusesADamagedFile();
     void loadCancelledChangesNothing();
-    void loadedValueOutOfRangeBringsItsPageToTheFront();
     void defaultsShowTheFactorySet();
-    void pageWithARefusedEntryStaysInFront();
+    void refusedEntryStopsTheCommand_data();
+    void refusedEntryStopsTheCommand();
     void valueTypedBackAfterAReadIsRead_data();
     void valueTypedBackAfterAReadIsRead();
     void helpOpensThePageFoundAtStartUp();
@@ -175,7 +191,6 @@ private slots:
     void droppedPhysicsFileIsLoaded();
     void dropThatIsNoPhysicsFileIsRefused_data();
     void dropThatIsNoPhysicsFileIsRefused();
-    void droppedDamagedFileIsReportedAsLoadReportsIt();
     void gameFilesAreFoundInAnyCase_data();
     void gameFilesAreFoundInAnyCase();
 };
@@ -191,12 +206,12 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
     QCOMPARE(request.buttons, QMessageBox::Ok);
     QVERIFY(!parentVisible);
     verifyShows(*editor, ParameterSet().records());
-    const QSlider* slider = weightSlider(editor->m_chassisPage);
+    const QSlider* slider = weightSlider(*editor);
     QCOMPARE(slider->value(), 0);
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 100);
-    QCOMPARE(editor->m_sheet.GetActiveIndex(), 0);
-    QVERIFY(editor->m_exePath.isEmpty());
+    QCOMPARE(editor->sheet().GetActiveIndex(), 0);
+    QVERIFY(editor->exePath().isEmpty());
     // A gp3.exe put there later is not looked for again.
     game.dir.writeExe(factorySet().records());
     click(*editor, Button::kImportId);
@@ -206,23 +221,12 @@ void EditorTest::startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros() {
 
 void EditorTest::startUpImportsTheExe() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     QVERIFY(game.platform.messages.isEmpty());
-    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
-    verifyShows(*editor, tunedSet().records());
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
-}
-
-void EditorTest::startUpWithADamagedExeSaysWhy() {
-    Game game;
-    QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
-    auto editor = startEditor();
-    QCOMPARE(game.platform.messages.size(), 1);
-    const QString text = game.platform.messages.first().request.text;
-    QVERIFY2(text != kNotFound && text.contains(QStringLiteral("gp3.exe")), qPrintable(text));
-    QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
-    QCOMPARE(editor->m_exePath, QFileInfo(game.dir.exePath()).absoluteFilePath());
+    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
+    verifyShows(*editor, refreshedTunedSet().records());
+    QCOMPARE(weightSlider(*editor)->value(), 56);
 }
 
 // A value with more digits than its page shows, on every page: the start-up
@@ -249,8 +253,8 @@ void EditorTest::startUpImportKeepsEveryBitOnEveryPage() {
     auto editor = startEditor();
     QVERIFY(game.platform.messages.isEmpty());
     const double members[] = {
-        editor->m_chassisPage.m_mass, editor->m_drivetrainPage.m_flywheelInertia,
-        editor->m_drivetrainPage.m_maxRpm, editor->m_tirePage.m_frontLongGrip};
+        editor->parameters().chassis.m_mass, editor->parameters().drivetrain.m_flywheelInertia,
+        editor->parameters().drivetrain.m_maxRpm, editor->parameters().tires.m_frontLongGrip};
     const QString texts[] = {
         textOf(*editor, FieldId::mass), textOf(*editor, FieldId::flywheelInertia),
         textOf(*editor, FieldId::maxRpm), textOf(*editor, FieldId::frontLongGrip)};
@@ -302,7 +306,7 @@ void EditorTest::importedWeights() {
     auto editor = startEditor();
     QCOMPARE(textOf(*editor, FieldId::frontWeight), frontShown);
     QCOMPARE(textOf(*editor, FieldId::rearWeight), rearShown);
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), slider);
+    QCOMPARE(weightSlider(*editor)->value(), slider);
 }
 
 // A text typed on any page and not yet read is replaced by the import, and
@@ -320,46 +324,51 @@ void EditorTest::importReplacesEditsAndKeepsEveryBit() {
     QFETCH(int, page);
     QFETCH(int, editId);
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     auto* edit = qobject_cast<QLineEdit*>(pageOf(*editor, Page(page)).GetDlgItem(editId));
     QVERIFY(edit);
     typeInto(edit, QStringLiteral("1"));
     click(*editor, Button::kImportId);
     QVERIFY(game.platform.messages.isEmpty());
-    const ParameterSet expected = tunedSet();
+    const ParameterSet expected = refreshedTunedSet();
     verifyShows(*editor, expected.records());
     QCOMPARE(firstDifference(constRecordsOf(*editor), expected.records()), std::string());
-    QCOMPARE(std::bit_cast<quint64>(editor->m_chassisPage.m_mass),
+    QCOMPARE(std::bit_cast<quint64>(editor->parameters().chassis.m_mass),
              std::bit_cast<quint64>(expected.chassis.m_mass));
-    QCOMPARE(std::bit_cast<quint64>(editor->m_tirePage.m_easyGrip),
+    QCOMPARE(std::bit_cast<quint64>(editor->parameters().tires.m_easyGrip),
              std::bit_cast<quint64>(expected.tires.m_frontLatGrip));
 }
 
-// A gp3.exe refused at start-up is still the game's: Import reads it again
-// and says what is wrong with it, and once it is replaced by a good one,
-// imports it.
+// A gp3.exe refused at start-up is still the game's: the start-up says what
+// is wrong with it and keeps its path, Import reads it again and says the
+// same, and once it is replaced by a good one, imports it.
 void EditorTest::importAfterAStartUpRefusalReadsTheFileAgain() {
     Game game;
     QVERIFY(writeAll(game.dir.exePath(), QByteArray(1000, 'x')));
     auto editor = startEditor();
+    QCOMPARE(game.platform.messages.size(), 1);
+    QCOMPARE(game.platform.messages.first().request.icon, QMessageBox::Critical);
     const QString refusal = game.platform.messageTexts().value(0);
-    QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")), qPrintable(refusal));
+    QVERIFY2(refusal != kNotFound && refusal.contains(QStringLiteral("1000")) &&
+                 refusal.contains(QStringLiteral("gp3.exe")),
+             qPrintable(refusal));
+    QCOMPARE(editor->exePath(), QFileInfo(game.dir.exePath()).absoluteFilePath());
     click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{refusal, refusal}));
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     click(*editor, Button::kImportId);
     QCOMPARE(game.platform.messages.size(), 2);
-    verifyShows(*editor, tunedSet().records());
+    verifyShows(*editor, refreshedTunedSet().records());
 }
 
 void EditorTest::updateWritesExactlyTheExpectedBytes() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    typeInto(editOf(editor->m_chassisPage, FieldId::inertiaZ), QStringLiteral("101.5"));
+    typeInto(editOf(*editor, FieldId::inertiaZ), QStringLiteral("101.5"));
     click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(),
              (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
@@ -367,7 +376,7 @@ void EditorTest::updateWritesExactlyTheExpectedBytes() {
     QCOMPARE(game.platform.messages[0].request.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(game.platform.messages[0].request.icon, QMessageBox::NoIcon);
     QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Update Complete"));
-    ParameterSet expected = tunedSet();
+    ParameterSet expected = refreshedTunedSet();
     expected.chassis.m_inertiaZ = 101.5;
     QByteArray image = before;
     patchImage(image, expected.records());
@@ -379,46 +388,10 @@ void EditorTest::updateCancelledReadsAndWritesNothing() {
     game.dir.writeExe(factorySet().records());
     const QByteArray before = readAll(game.dir.exePath());
     auto editor = startEditor();
-    typeInto(editOf(editor->m_chassisPage, FieldId::mass), QStringLiteral("x"));
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("x"));
     game.platform.answers = {QMessageBox::Cancel};
     click(*editor, Button::kUpdateId);
     QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Overwrite GP3.exe?")});
-    QVERIFY(readAll(game.dir.exePath()) == before);
-}
-
-void EditorTest::updateStopsAtARefusedEntry() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QByteArray before = readAll(game.dir.exePath());
-    auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
-    typeInto(mass, QStringLiteral("6o5"));
-    click(*editor, Button::kUpdateId);
-    QCOMPARE(game.platform.messageTexts(), (QStringList{QStringLiteral("Overwrite GP3.exe?"),
-                                                        QStringLiteral("Please enter a number.")}));
-    QVERIFY(readAll(game.dir.exePath()) == before);
-    QCOMPARE(QApplication::focusWidget(), mass);
-    QCOMPARE(mass->selectedText(), QStringLiteral("6o5"));
-}
-
-// An import takes the tire values unchecked; an update then refuses the one
-// out of range on its page, brought to the front.
-void EditorTest::updateBringsThePageOfARefusedValueToTheFront() {
-    Game game;
-    ParameterSet exe = factorySet();
-    exe.tires.m_frontSlipAngle = -95;
-    game.dir.writeExe(exe.records());
-    auto editor = startEditor();
-    QVERIFY(game.platform.messages.isEmpty());
-    const QByteArray before = readAll(game.dir.exePath());
-    click(*editor, Button::kUpdateId);
-    QCOMPARE(game.platform.messageTexts(),
-             (QStringList{QStringLiteral("Overwrite GP3.exe?"),
-                          QStringLiteral("Please enter a number between -90 and 0.")}));
-    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_tirePage);
-    QLineEdit* slip = editOf(editor->m_tirePage, FieldId::frontSlipAngle);
-    QCOMPARE(QApplication::focusWidget(), slip);
-    QCOMPARE(slip->selectedText(), QStringLiteral("-95"));
     QVERIFY(readAll(game.dir.exePath()) == before);
 }
 
@@ -443,37 +416,9 @@ void EditorTest::updateWithoutExe() {
     QVERIFY(!QFile::exists(game.dir.exePath()));
 }
 
-void EditorTest::updateThatCannotWriteSaysWhy_data() {
-    QTest::addColumn<bool>("writeFails");
-    QTest::newRow("write fails") << true;
-    QTest::newRow("too short") << false;
-}
-
-void EditorTest::updateThatCannotWriteSaysWhy() {
-    QFETCH(bool, writeFails);
-    struct FailWrites final : FaultInjector {
-        bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
-    } failWrites;
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    if (writeFails) {
-        setFaultInjector(&failWrites);
-    } else {
-        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(kExeMapEnd - 1)));
-    }
-    const QByteArray before = readAll(game.dir.exePath());
-    click(*editor, Button::kUpdateId);
-    setFaultInjector(nullptr);
-    QCOMPARE(game.platform.messages.size(), 2);
-    const QString text = game.platform.messages[1].request.text;
-    QVERIFY2(text.contains(QStringLiteral("gp3.exe")) && text != kNotFound, qPrintable(text));
-    QVERIFY(readAll(game.dir.exePath()) == before);
-}
-
 void EditorTest::saveWritesTheSet() {
     Game game;
-    game.dir.writeExe(tunedSet().records());
+    game.dir.writeExe(refreshedTunedSet().records());
     auto editor = startEditor();
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
     game.platform.fileNames = {path};
@@ -482,39 +427,13 @@ void EditorTest::saveWritesTheSet() {
     QCOMPARE(game.platform.fileRequests.size(), 1);
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Save);
     QCOMPARE(game.platform.fileRequests[0].types, kSavedFileTypes);
-    QVERIFY(readAll(path) == encodePhysicsFile(tunedSet().records()));
-}
-
-void EditorTest::saveStopsAtARefusedEntry() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    editor->m_sheet.SetActivePage(int(Page::Tires));
-    typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
-    game.platform.fileNames = {game.dir.path(QStringLiteral("never.qvp"))};
-    click(*editor, Button::kSaveId);
-    QCOMPARE(game.platform.messageTexts(),
-             QStringList{QStringLiteral("Please enter a number between -99999 and 0.")});
-    QVERIFY(game.platform.fileRequests.isEmpty());
-    QVERIFY(!QFile::exists(game.dir.path(QStringLiteral("never.qvp"))));
-}
-
-void EditorTest::saveFailureNamesTheFile() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    auto editor = startEditor();
-    const QString path = game.dir.path(QStringLiteral("no such folder/set.qvp"));
-    game.platform.fileNames = {path};
-    click(*editor, Button::kSaveId);
-    QCOMPARE(game.platform.messages.size(), 1);
-    QVERIFY2(game.platform.messages[0].request.text.contains(QStringLiteral("set.qvp")),
-             qPrintable(game.platform.messages[0].request.text));
+    QVERIFY(readAll(path) == encodePhysicsFile(refreshedTunedSet().records()));
 }
 
 void EditorTest::loadReplacesTheSet() {
     Game game;
     game.dir.writeExe(factorySet().records());
-    ParameterSet file = tunedSet();
+    ParameterSet file = refreshedTunedSet();
     file.chassis.m_rearWeight = 60; // not 100 - front: rebuilt from the front weight
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
     QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
@@ -524,8 +443,8 @@ void EditorTest::loadReplacesTheSet() {
     click(*editor, Button::kLoadId);
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(game.platform.fileRequests[0].mode, ui::FileDialogMode::Open);
-    verifyShows(*editor, tunedSet().records());
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 56);
+    verifyShows(*editor, refreshedTunedSet().records());
+    QCOMPARE(weightSlider(*editor)->value(), 56);
 }
 
 // What Load then Update write is the file's set with its derived values
@@ -534,7 +453,7 @@ void EditorTest::loadThenUpdateWritesTheLoadedSet() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QByteArray before = readAll(game.dir.exePath());
-    ParameterSet file = tunedSet();
+    ParameterSet file = refreshedTunedSet();
     file.chassis.m_rearWeight = 60;
     file.tires.m_rearLongGrip = -1824.6849000000001;
     const QString path = game.dir.path(QStringLiteral("tuned.qvp"));
@@ -557,27 +476,14 @@ void EditorTest::loadOfAShortLayoutKeepsTheRest() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QString path = game.dir.path(QStringLiteral("short.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(156)));
+    QVERIFY(writeAll(path, encodePhysicsFile(refreshedTunedSet().records()).left(156)));
     auto editor = startEditor();
     game.platform.fileNames = {path};
     click(*editor, Button::kLoadId);
-    ParameterSet expected = tunedSet();
+    ParameterSet expected = refreshedTunedSet();
     expected.chassis.m_frontWeight = 46;
     refreshDerivedInRecords(expected.records());
     verifyShows(*editor, expected.records());
-}
-
-void EditorTest::loadRefusesADamagedFile() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(tunedSet().records()).left(100)));
-    auto editor = startEditor();
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    QCOMPARE(game.platform.messages.size(), 1);
-    QVERIFY(game.platform.messages[0].request.text.contains(QStringLiteral("damaged.qvp")));
-    verifyShows(*editor, factorySet().records());
 }
 
 void EditorTest::loadCancelledChangesNothing() {
@@ -590,23 +496,6 @@ void EditorTest::loadCancelledChangesNothing() {
     verifyShows(*editor, factorySet().records());
 }
 
-void EditorTest::loadedValueOutOfRangeBringsItsPageToTheFront() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    ParameterSet file = factorySet();
-    file.drivetrain.m_maxRpm = 30000;
-    const QString path = game.dir.path(QStringLiteral("fast.qvp"));
-    QVERIFY(writeAll(path, encodePhysicsFile(file.records())));
-    auto editor = startEditor();
-    editor->m_sheet.SetActivePage(3);
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    QCOMPARE(game.platform.messageTexts(),
-             QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
-    QCOMPARE(editor->m_sheet.currentWidget(), &editor->m_drivetrainPage);
-    QCOMPARE(editor->m_drivetrainPage.m_maxRpm, 30000.0);
-}
-
 void EditorTest::defaultsShowTheFactorySet() {
     Game game;
     auto editor = startEditor();
@@ -616,27 +505,117 @@ void EditorTest::defaultsShowTheFactorySet() {
         QCOMPARE(textOf(*editor, FieldId::actualRacePower), QStringLiteral("800"));
         QCOMPARE(textOf(*editor, FieldId::maxQualyTorque), QStringLiteral("313"));
         QCOMPARE(textOf(*editor, FieldId::easySlipAngle), QStringLiteral("-4"));
-        QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 54);
+        QCOMPARE(weightSlider(*editor)->value(), 54);
     }
     QCOMPARE(game.platform.messages.size(), 1); // only the start-up's
 }
 
-void EditorTest::pageWithARefusedEntryStaysInFront() {
+// A refused entry stops the command that reads it, wherever the value came
+// from: typed, imported unchecked from gp3.exe, or loaded. The message is
+// the entry's, its page comes to the front with the entry selected, and no
+// file changes.
+enum class Source { Typed, Imported, Loaded };
+enum class Reading { Update, Save, Load, SwitchPage };
+
+struct RefusedEntry {
+    const char* name;
+    Reading reading;
+    Source source;
+    FieldId field;
+    double value; // in gp3.exe or the physics file; typed as text otherwise
+    const char* text;
+    const char* message;
+    double memberAfter; // a number outside its range is kept, other text is not
+};
+
+const RefusedEntry kRefusedEntries[] = {
+    {"Update, typed", Reading::Update, Source::Typed, FieldId::mass, 0, "6o5",
+     "Please enter a number.", 605},
+    {"Update, imported", Reading::Update, Source::Imported, FieldId::frontSlipAngle, -95, "-95",
+     "Please enter a number between -90 and 0.", -95},
+    {"Save, typed", Reading::Save, Source::Typed, FieldId::frontLongGrip, 0, "5",
+     "Please enter a number between -99999 and 0.", 5},
+    {"Load, loaded", Reading::Load, Source::Loaded, FieldId::maxRpm, 30000, "30000",
+     "Please enter a number between 0 and 20000.", 30000},
+    {"switching the page, typed", Reading::SwitchPage, Source::Typed, FieldId::mass, 0, "abc",
+     "Please enter a number.", 605},
+};
+
+void EditorTest::refusedEntryStopsTheCommand_data() {
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < std::size(kRefusedEntries); ++i) {
+        QTest::newRow(kRefusedEntries[i].name) << int(i);
+    }
+}
+
+void EditorTest::refusedEntryStopsTheCommand() {
+    QFETCH(int, row);
+    const RefusedEntry& c = kRefusedEntries[row];
+    const FieldInfo& field = fieldInfo(c.field);
     Game game;
-    game.dir.writeExe(factorySet().records());
+    ParameterSet exe = factorySet();
+    if (c.source == Source::Imported) {
+        writeValue(exe.records(), field, c.value);
+    }
+    game.dir.writeExe(exe.records());
+    const QString physics = game.dir.path(QStringLiteral("refused.qvp"));
+    if (c.source == Source::Loaded) {
+        ParameterSet file = factorySet();
+        writeValue(file.records(), field, c.value);
+        QVERIFY(writeAll(physics, encodePhysicsFile(file.records())));
+    }
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
-    typeInto(mass, QStringLiteral("abc"));
-    QTabBar* tabs = editor->m_sheet.tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->m_sheet.currentIndex(), 0);
-    QCOMPARE(game.platform.messageTexts(), QStringList{QStringLiteral("Please enter a number.")});
-    QCOMPARE(QApplication::focusWidget(), mass);
-    QCOMPARE(mass->selectedText(), QStringLiteral("abc"));
-    typeInto(mass, QStringLiteral("610"));
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
-    QCOMPARE(editor->m_sheet.currentIndex(), int(Page::Tires));
-    QCOMPARE(editor->m_chassisPage.m_mass, 610.0);
+    QVERIFY(game.platform.messages.isEmpty());
+    QLineEdit* edit = editOf(*editor, c.field);
+    if (c.source == Source::Typed) {
+        editor->sheet().SetActivePage(int(field.page));
+        typeInto(edit, QLatin1String(c.text));
+    } else if (c.source == Source::Loaded) {
+        editor->sheet().SetActivePage(kAboutPageIndex);
+    }
+    game.platform.fileNames = {
+        c.reading == Reading::Load ? physics : game.dir.path(QStringLiteral("never.qvp"))};
+    const QStringList filesBefore = entriesOf(game.dir.path({}));
+    const QByteArray exeBefore = readAll(game.dir.exePath());
+    QTabBar* tabs = editor->sheet().tabBar();
+    const auto read = [&] {
+        switch (c.reading) {
+        case Reading::Update:
+            click(*editor, Button::kUpdateId);
+            break;
+        case Reading::Save:
+            click(*editor, Button::kSaveId);
+            break;
+        case Reading::Load:
+            click(*editor, Button::kLoadId);
+            break;
+        case Reading::SwitchPage:
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::Tires)).center());
+            break;
+        }
+    };
+    read();
+
+    QStringList said{QLatin1String(c.message)};
+    if (c.reading == Reading::Update) {
+        said.prepend(QStringLiteral("Overwrite GP3.exe?"));
+    }
+    QCOMPARE(game.platform.messageTexts(), said);
+    QCOMPARE(editor->sheet().currentIndex(), int(field.page));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), QLatin1String(c.text));
+    QCOMPARE(std::get<double>(readValue(editor->parameters(), field)), c.memberAfter);
+    QCOMPARE(game.platform.fileRequests.size(), c.reading == Reading::Load ? 1 : 0);
+    QCOMPARE(entriesOf(game.dir.path({})), filesBefore);
+    QVERIFY(readAll(game.dir.exePath()) == exeBefore);
+
+    // Mended, the entry lets the page go.
+    if (c.reading == Reading::SwitchPage) {
+        typeInto(edit, QStringLiteral("610"));
+        read();
+        QCOMPARE(editor->sheet().currentIndex(), int(Page::Tires));
+        QCOMPARE(editor->parameters().chassis.m_mass, 610.0);
+    }
 }
 
 // The reads that store what was typed: Update, Save, and leaving a page that
@@ -644,16 +623,16 @@ void EditorTest::pageWithARefusedEntryStaysInFront() {
 enum class Read { Update, Save, RefusedSwitch };
 
 // The member of the edit that valueTypedBackAfterAReadIsRead types into.
-double& typedMember(ui::CEditorDlg& editor, Page page) {
+double typedMember(const ui::CEditorDlg& editor, Page page) {
     switch (page) {
     case Page::Chassis:
-        return editor.m_chassisPage.m_mass;
+        return editor.parameters().chassis.m_mass;
     case Page::Drivetrain:
-        return editor.m_drivetrainPage.m_flywheelInertia;
+        return editor.parameters().drivetrain.m_flywheelInertia;
     case Page::Tires:
         break;
     }
-    return editor.m_tirePage.m_frontLongGrip;
+    return editor.parameters().tires.m_frontLongGrip;
 }
 
 void EditorTest::valueTypedBackAfterAReadIsRead_data() {
@@ -739,7 +718,7 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     ui::CPropertyPage& shownPage = pageOf(*editor, Page(page));
     auto* edit = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(editId));
     auto* later = qobject_cast<QLineEdit*>(shownPage.GetDlgItem(laterEditId));
@@ -747,7 +726,7 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
     QCOMPARE(edit->text(), typedBack);
     const QString laterText = later->text();
     const QString physicsPath = game.dir.path(QStringLiteral("typed.qvp"));
-    QTabBar* tabs = editor->m_sheet.tabBar();
+    QTabBar* tabs = editor->sheet().tabBar();
     const auto readThePage = [&] {
         switch (Read(read)) {
         case Read::Update:
@@ -759,8 +738,8 @@ void EditorTest::valueTypedBackAfterAReadIsRead() {
             break;
         case Read::RefusedSwitch:
             typeInto(later, QStringLiteral("x"));
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
-            QCOMPARE(editor->m_sheet.currentIndex(), page);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kAboutPageIndex).center());
+            QCOMPARE(editor->sheet().currentIndex(), page);
             QCOMPARE(game.platform.messageTexts().last(), QStringLiteral("Please enter a number."));
             typeInto(later, laterText);
             break;
@@ -865,11 +844,16 @@ void EditorTest::onlyARegularFileIsAHelpPage() {
     }
 }
 
-// Each failed command says which file and what did not happen: a failed
-// Load does not speak of saving, a failed Save says it saved nothing.
+// Each failed command says which file and what did not happen (a failed
+// Load does not speak of saving, a failed Save says it saved nothing), and
+// changes no file and no value. A dropped file is refused as Load refuses it.
+enum class Failure { None, Dropped, WriteFails };
+
 void EditorTest::failureMessagesSayWhatDidNotHappen_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<qint64>("exeBytes"); // gp3.exe cut to this length; 0: whole
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QStringList>("neverSaid");
     const QString notLoaded =
@@ -880,32 +864,60 @@ void EditorTest::failureMessagesSayWhatDidNotHappen_data() {
     const QStringList loading{QStringLiteral("loaded"), QStringLiteral("Done.")};
     const QStringList exeCommands{QStringLiteral("saved"), QStringLiteral("loaded"),
                                   QStringLiteral("Done."), kNotFound};
+    const int none = int(Failure::None);
     QTest::newRow("Load of a missing file")
-        << int(Button::kLoadId) << "none.qvp" << notLoaded << saving;
+        << int(Button::kLoadId) << "none.qvp" << none << qint64(0) << notLoaded << saving;
     QTest::newRow("Load of a damaged file")
-        << int(Button::kLoadId) << "damaged.qvp" << notLoaded << saving;
+        << int(Button::kLoadId) << "damaged.qvp" << none << qint64(0) << notLoaded << saving;
+    QTest::newRow("Drop of a damaged file")
+        << int(Button::kLoadId) << "damaged.qvp" << int(Failure::Dropped) << qint64(0) << notLoaded
+        << saving;
     QTest::newRow("Save into a missing folder")
-        << int(Button::kSaveId) << "no folder/set.qvp" << notSaved << loading;
+        << int(Button::kSaveId) << "no folder/set.qvp" << none << qint64(0) << notSaved << loading;
     QTest::newRow("Import of a short gp3.exe")
-        << int(Button::kImportId) << "gp3.exe" << QString() << exeCommands;
+        << int(Button::kImportId) << "gp3.exe" << none << qint64(1000) << QString() << exeCommands;
     QTest::newRow("Update of a short gp3.exe")
-        << int(Button::kUpdateId) << "gp3.exe" << QString() << exeCommands;
+        << int(Button::kUpdateId) << "gp3.exe" << none << qint64(1000) << QString() << exeCommands;
+    QTest::newRow("Update of a gp3.exe one byte short of the map")
+        << int(Button::kUpdateId) << "gp3.exe" << none << qint64(kExeMapEnd - 1) << QString()
+        << exeCommands;
+    QTest::newRow("Update whose write fails")
+        << int(Button::kUpdateId) << "gp3.exe" << int(Failure::WriteFails) << qint64(0) << QString()
+        << exeCommands;
 }
 
 void EditorTest::failureMessagesSayWhatDidNotHappen() {
     QFETCH(int, command);
     QFETCH(QString, fileName);
+    QFETCH(int, failure);
+    QFETCH(qint64, exeBytes);
     QFETCH(QString, firstLine);
     QFETCH(QStringList, neverSaid);
+    struct FailWrites final : FaultInjector {
+        bool shouldFail(FileOp op, const QString&) override { return op == FileOp::Write; }
+    } failWrites;
     Game game;
     game.dir.writeExe(factorySet().records());
     QVERIFY(writeAll(game.dir.path(QStringLiteral("damaged.qvp")), QByteArray(100, '\0')));
     auto editor = startEditor();
-    game.platform.fileNames = {game.dir.path(fileName)};
-    if (fileName == QLatin1String("gp3.exe")) {
-        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(1000)));
+    const QString path = game.dir.path(fileName);
+    game.platform.fileNames = {path};
+    if (exeBytes > 0) {
+        QVERIFY(writeAll(game.dir.exePath(), readAll(game.dir.exePath()).left(exeBytes)));
     }
-    click(*editor, Button(command));
+    const QStringList filesBefore = entriesOf(game.dir.path({}));
+    const QByteArray exeBefore = readAll(game.dir.exePath());
+    if (Failure(failure) == Failure::Dropped) {
+        const std::unique_ptr<QMimeData> data(filesData({path}));
+        QVERIFY(dropOn(editor.get(), *data));
+        QVERIFY(game.platform.fileRequests.isEmpty());
+    } else {
+        if (Failure(failure) == Failure::WriteFails) {
+            setFaultInjector(&failWrites);
+        }
+        click(*editor, Button(command));
+        setFaultInjector(nullptr);
+    }
     QStringList shown = game.platform.messageTexts();
     if (command == Button::kUpdateId) {
         QCOMPARE(shown.value(0), QStringLiteral("Overwrite GP3.exe?"));
@@ -921,6 +933,14 @@ void EditorTest::failureMessagesSayWhatDidNotHappen() {
         QVERIFY2(!text.contains(never, Qt::CaseInsensitive), qPrintable(text));
     }
     verifyShows(*editor, factorySet().records());
+    QCOMPARE(entriesOf(game.dir.path({})), filesBefore);
+    QVERIFY(readAll(game.dir.exePath()) == exeBefore);
+    if (Failure(failure) == Failure::Dropped) {
+        click(*editor, Button::kLoadId);
+        QCOMPARE(game.platform.messages.size(), 2);
+        QCOMPARE(game.platform.messages[1].request.text, text);
+        QCOMPARE(game.platform.messages[1].request.icon, game.platform.messages[0].request.icon);
+    }
 }
 
 #ifdef Q_OS_LINUX
@@ -942,7 +962,7 @@ void EditorTest::dialogNameThatShowsLikeAnotherIsRefused() {
     Game game;
     game.dir.writeExe(factorySet().records());
     const QByteArray rawPath = QFile::encodeName(game.dir.path({})) + "/\xe9t\xe9.qvp";
-    const QByteArray rawContent = encodePhysicsFile(tunedSet().records());
+    const QByteArray rawContent = encodePhysicsFile(refreshedTunedSet().records());
     const int raw = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     QVERIFY(raw >= 0);
     QCOMPARE(::write(raw, rawContent.constData(), size_t(rawContent.size())),
@@ -950,7 +970,7 @@ void EditorTest::dialogNameThatShowsLikeAnotherIsRefused() {
     ::close(raw);
     const QString shownName = QStringLiteral("\uFFFDt\uFFFD.qvp");
     const QString lookAlike = game.dir.path(shownName);
-    ParameterSet other = tunedSet();
+    ParameterSet other = refreshedTunedSet();
     other.chassis.m_mass = 700;
     const QByteArray lookAlikeContent = encodePhysicsFile(other.records());
     QVERIFY(writeAll(lookAlike, lookAlikeContent));
@@ -976,16 +996,17 @@ void EditorTest::contactStartsAnEmailEachClick() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(3);
-    auto* contact =
-        qobject_cast<QPushButton*>(editor->m_aboutPage.GetDlgItem(ui::kContactButtonId));
+    editor->sheet().SetActivePage(kAboutPageIndex);
+    auto* contact = qobject_cast<QPushButton*>(
+        pageAt(*editor, kAboutPageIndex).GetDlgItem(ui::kContactButtonId));
     QCOMPARE(contact->text(), ui::kContactAddress);
     QTest::mouseClick(contact, Qt::LeftButton);
     QTest::mouseClick(contact, Qt::LeftButton);
     const QUrl mail(QStringLiteral("mailto:") + ui::kContactAddress);
     QCOMPARE(game.platform.urls, (QList<QUrl>{mail, mail}));
-    QVERIFY(editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("versionText"))->text() ==
-            QStringLiteral("Vantrel v ") + ui::kVersion);
+    QVERIFY(pageAt(*editor, kAboutPageIndex)
+                .findChild<QLabel*>(QStringLiteral("versionText"))
+                ->text() == QStringLiteral("Vantrel v ") + ui::kVersion);
 }
 
 void EditorTest::aboutBoxFromTheSystemCommand_data() {
@@ -1069,7 +1090,7 @@ void EditorTest::enterPressesOnlyAFocusedButton() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     typeInto(mass, QStringLiteral("700"));
     QTest::keyClick(mass, Qt::Key_Return);
     QTest::keyClick(mass, Qt::Key_Enter);
@@ -1097,8 +1118,8 @@ void EditorTest::cancelClosesTheWindow() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
-    typeInto(editOf(editor->m_drivetrainPage, FieldId::maxRpm), QStringLiteral("fast"));
+    editor->sheet().SetActivePage(int(Page::Drivetrain));
+    typeInto(editOf(*editor, FieldId::maxRpm), QStringLiteral("fast"));
     if (closeBox) {
         editor->close();
     } else {
@@ -1217,43 +1238,16 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     Game game;
     auto editor = startEditor();
     const QSize window = editor->size();
-    auto* picture = editor->m_aboutPage.findChild<QLabel*>(QStringLiteral("picture"));
+    auto* picture = pageAt(*editor, kAboutPageIndex).findChild<QLabel*>(QStringLiteral("picture"));
     QVERIFY(picture);
-    const QSize page = editor->m_aboutPage.sizeHint();
-    editor->m_sheet.SetActivePage(3);
+    const QSize page = pageAt(*editor, kAboutPageIndex).sizeHint();
+    editor->sheet().SetActivePage(kAboutPageIndex);
     QVERIFY(picture->isVisible());
     QCOMPARE(picture->pixmap().size(), QSize(229, 300));
     QCOMPARE(picture->contentsRect().size(), QSize(229, 300));
-    QCOMPARE(editor->m_aboutPage.sizeHint(), page);
+    QCOMPARE(pageAt(*editor, kAboutPageIndex).sizeHint(), page);
     QCOMPARE(editor->size(), window);
 }
-
-namespace {
-
-// Sends a drag's enter and drop to the widget as the window system does;
-// true when both were accepted as a copy.
-bool dropOn(QWidget* target, const QMimeData& data,
-            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
-    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QCoreApplication::processEvents();
-    return entered && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
-
-QMimeData* filesData(const QStringList& paths) {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        urls.append(QUrl::fromLocalFile(path));
-    }
-    data->setUrls(urls);
-    return data;
-}
-
-} // namespace
 
 // Each step is "load NAME", "save NAME" or "drop NAME", NAME relative to the
 // game directory; an empty NAME cancels the dialog. folders lists, for each
@@ -1368,7 +1362,7 @@ void EditorTest::shortcutsActAsClickingTheirButton() {
     game.dir.writeExe(factorySet().records());
     QVERIFY(writeAll(game.dir.path(ui::kHelpFileName), "<html></html>"));
     auto editor = startEditor();
-    editor->m_sheet.SetActivePage(page);
+    editor->sheet().SetActivePage(page);
     QLineEdit* edit = nullptr;
     if (typedField >= 0) {
         edit = editOf(pageOf(*editor, Page(page)), FieldId(typedField));
@@ -1421,8 +1415,8 @@ void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton() {
     auto editor = startEditor();
     ui::findControl(editor.get(), Button::kSaveId, Qt::FindDirectChildrenOnly)
         ->setEnabled(!disabled);
-    editor->m_sheet.SetActivePage(int(Page::Drivetrain));
-    QLineEdit* maxRpm = editOf(editor->m_drivetrainPage, FieldId::maxRpm);
+    editor->sheet().SetActivePage(int(Page::Drivetrain));
+    QLineEdit* maxRpm = editOf(*editor, FieldId::maxRpm);
     typeInto(maxRpm, typed);
     QTest::keySequence(maxRpm, QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(game.platform.messageTexts(), said);
@@ -1432,59 +1426,59 @@ void EditorTest::shortcutDoesNothingWhereNoClickWouldReachTheButton() {
 
 namespace {
 
-// A physics file written out byte by byte from the format's field table:
-// offset, value, and the text its edit shows.
-struct PhysicsFileField {
-    int offset;
+// A physics file written out byte by byte at the format's literal offsets,
+// with each field's value and the text its edit shows.
+struct DroppedField {
     FieldId id;
     double value; // an int32 where the format has one
-    bool isInt32;
     const char* shown;
 };
-constexpr PhysicsFileField kDroppedFile[] = {
-    {0, FieldId::downforceCoef, 44000, true, "44000"},
-    {4, FieldId::mass, 612.5, false, "612.5"},
-    {12, FieldId::humanRacePower, 780, true, "780"},
-    {16, FieldId::humanQualyPower, 790, true, "790"},
-    {20, FieldId::mechanicalGrip, -520000, true, "-520000"},
-    {24, FieldId::inertiaX, 610, false, "610"},
-    {32, FieldId::inertiaY, 655.25, false, "655.25"},
-    {40, FieldId::inertiaZ, 101, false, "101"},
-    {48, FieldId::upshiftPenalty, 2500, true, "2500"},
-    {52, FieldId::frontTrack, 1460, false, "1460"},
-    {60, FieldId::rearTrack, 1405, false, "1405"},
-    {68, FieldId::downforceDragRatio, 2.25, false, "2.25"},
-    {76, FieldId::brakingForce, 5600, false, "5600"},
-    {84, FieldId::flywheelInertia, 0.0625, false, "0.0625"},
-    {92, FieldId::finalDrive, 5.5, false, "5.5"},
-    {100, FieldId::maxRpm, 16000, false, "16000"},
-    {108, FieldId::frontLatGrip, 1980, false, "1980"},
-    {116, FieldId::frontLongGrip, -1850.5, false, "-1850.5"},
-    {124, FieldId::frontSlipAngle, -4.25, false, "-4.25"},
-    {132, FieldId::rearLatGrip, 1975, false, "1975"},
-    {140, FieldId::rearLongGrip, -1820, false, "-1820"},
-    {148, FieldId::rearSlipAngle, -4.5, false, "-4.5"},
-    {156, FieldId::frontWeight, 45, false, "45"},
-    {164, FieldId::rearWeight, 55, false, "55"},
-    {172, FieldId::wheelbase, 2950, false, "2950"},
-    {180, FieldId::cogHeight, 250, false, "250"},
+constexpr DroppedField kDroppedFile[] = {
+    {FieldId::downforceCoef, 44000, "44000"},
+    {FieldId::mass, 612.5, "612.5"},
+    {FieldId::humanRacePower, 780, "780"},
+    {FieldId::humanQualyPower, 790, "790"},
+    {FieldId::mechanicalGrip, -520000, "-520000"},
+    {FieldId::inertiaX, 610, "610"},
+    {FieldId::inertiaY, 655.25, "655.25"},
+    {FieldId::inertiaZ, 101, "101"},
+    {FieldId::upshiftPenalty, 2500, "2500"},
+    {FieldId::frontTrack, 1460, "1460"},
+    {FieldId::rearTrack, 1405, "1405"},
+    {FieldId::downforceDragRatio, 2.25, "2.25"},
+    {FieldId::brakingForce, 5600, "5600"},
+    {FieldId::flywheelInertia, 0.0625, "0.0625"},
+    {FieldId::finalDrive, 5.5, "5.5"},
+    {FieldId::maxRpm, 16000, "16000"},
+    {FieldId::frontLatGrip, 1980, "1980"},
+    {FieldId::frontLongGrip, -1850.5, "-1850.5"},
+    {FieldId::frontSlipAngle, -4.25, "-4.25"},
+    {FieldId::rearLatGrip, 1975, "1975"},
+    {FieldId::rearLongGrip, -1820, "-1820"},
+    {FieldId::rearSlipAngle, -4.5, "-4.5"},
+    {FieldId::frontWeight, 45, "45"},
+    {FieldId::rearWeight, 55, "55"},
+    {FieldId::wheelbase, 2950, "2950"},
+    {FieldId::cogHeight, 250, "250"},
 };
 
 QByteArray droppedFileBytes() {
     QByteArray bytes(188, '\0');
-    for (const PhysicsFileField& field : kDroppedFile) {
-        char* at = bytes.data() + field.offset;
-        if (field.isInt32) {
-            qToLittleEndian(static_cast<qint32>(field.value), at);
+    for (const PhysicsRow& row : kPhysicsRows) {
+        const auto* field = std::find_if(std::begin(kDroppedFile), std::end(kDroppedFile),
+                                         [&row](const DroppedField& f) { return f.id == row.id; });
+        char* at = bytes.data() + row.offset;
+        if (row.size == 4) {
+            qToLittleEndian(static_cast<qint32>(field->value), at);
         } else {
-            qToLittleEndian(std::bit_cast<quint64>(field.value), at);
+            qToLittleEndian(std::bit_cast<quint64>(field->value), at);
         }
     }
     return bytes;
 }
 
 void verifyShowsDroppedFile(ui::CEditorDlg& editor) {
-    for (const PhysicsFileField& field : kDroppedFile) {
+    for (const DroppedField& field : kDroppedFile) {
         QCOMPARE(textOf(editor, field.id), QString::fromLatin1(field.shown));
     }
 }
@@ -1514,14 +1508,14 @@ void EditorTest::droppedPhysicsFileIsLoaded() {
     const QString path = game.dir.path(fileName);
     QVERIFY(writeAll(path, droppedFileBytes()));
     auto editor = startEditor();
-    QLineEdit* mass = editOf(editor->m_chassisPage, FieldId::mass);
+    QLineEdit* mass = editOf(*editor, FieldId::mass);
     QWidget* on = editor.get();
     if (target == QLatin1String("edit")) {
         on = mass;
     } else if (target == QLatin1String("refused")) {
         // As after a Load: no page is read first, the file replaces the entry.
-        editor->m_sheet.SetActivePage(int(Page::Tires));
-        typeInto(editOf(editor->m_tirePage, FieldId::frontLongGrip), QStringLiteral("5"));
+        editor->sheet().SetActivePage(int(Page::Tires));
+        typeInto(editOf(*editor, FieldId::frontLongGrip), QStringLiteral("5"));
     }
     std::unique_ptr<QMimeData> data(filesData({path}));
     if (withText) {
@@ -1531,7 +1525,7 @@ void EditorTest::droppedPhysicsFileIsLoaded() {
     QVERIFY(game.platform.messages.isEmpty());
     QVERIFY(game.platform.fileRequests.isEmpty());
     verifyShowsDroppedFile(*editor);
-    QCOMPARE(weightSlider(editor->m_chassisPage)->value(), 55);
+    QCOMPARE(weightSlider(*editor)->value(), 55);
     QVERIFY(readAll(path) == droppedFileBytes());
 }
 
@@ -1580,7 +1574,7 @@ void EditorTest::dropThatIsNoPhysicsFileIsRefused() {
         actions = Qt::MoveAction;
     }
     QVERIFY(!dropOn(editor.get(), *data, actions));
-    QVERIFY(!dropOn(editOf(editor->m_chassisPage, FieldId::wheelbase), *data, actions) ||
+    QVERIFY(!dropOn(editOf(*editor, FieldId::wheelbase), *data, actions) ||
             kind == QLatin1String("no urls"));
     QVERIFY(game.platform.messages.isEmpty());
     QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
@@ -1588,25 +1582,6 @@ void EditorTest::dropThatIsNoPhysicsFileIsRefused() {
     for (const QString& path : {first, second}) {
         QVERIFY(QFile::exists(path));
     }
-}
-
-// Same checks, same message, nothing changed.
-void EditorTest::droppedDamagedFileIsReportedAsLoadReportsIt() {
-    Game game;
-    game.dir.writeExe(factorySet().records());
-    const QString path = game.dir.path(QStringLiteral("damaged.qvp"));
-    QVERIFY(writeAll(path, droppedFileBytes().left(100)));
-    auto editor = startEditor();
-    game.platform.fileNames = {path};
-    click(*editor, Button::kLoadId);
-    std::unique_ptr<QMimeData> data(filesData({path}));
-    QVERIFY(dropOn(editor.get(), *data));
-    QCOMPARE(game.platform.messages.size(), 2);
-    const QString loadSaid = game.platform.messages[0].request.text;
-    QVERIFY2(loadSaid.contains(QStringLiteral("damaged.qvp")), qPrintable(loadSaid));
-    QCOMPARE(game.platform.messages[1].request.text, loadSaid);
-    QCOMPARE(game.platform.messages[1].request.icon, game.platform.messages[0].request.icon);
-    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
 }
 
 namespace {
@@ -1680,10 +1655,10 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
         game.dir.writeExe(factorySet().records());
     }
     for (const QString& file : files) {
-        const bool written =
-            wantsExe
-                ? SyntheticExe().putStoredValues(tunedSet().records()).writeTo(game.dir.path(file))
-                : writeAll(game.dir.path(file), "<html></html>");
+        const bool written = wantsExe ? SyntheticExe()
+                                            .putStoredValues(refreshedTunedSet().records())
+                                            .writeTo(game.dir.path(file))
+                                      : writeAll(game.dir.path(file), "<html></html>");
         QVERIFY(written);
     }
     for (const QString& folder : folders) {
@@ -1696,14 +1671,14 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
         (request.icon == QMessageBox::Information ? notes : others).append(request.text);
         QVERIFY(!parentVisible);
     }
-    const QString found = wantsExe ? editor->m_exePath : editor->m_helpPath;
+    const QString found = wantsExe ? editor->exePath() : editor->helpPath();
     const QString expected = used.isEmpty() ? QString() : game.dir.path(used);
     QVERIFY2(found.compare(expected, caseApart ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
              qPrintable(found + QStringLiteral(" instead of ") + expected));
     if (wantsExe) {
         QCOMPARE(others, used.isEmpty() ? QStringList{kNotFound} : QStringList{});
         if (!used.isEmpty()) {
-            verifyShows(*editor, tunedSet().records());
+            verifyShows(*editor, refreshedTunedSet().records());
         }
     } else {
         QVERIFY(others.isEmpty());

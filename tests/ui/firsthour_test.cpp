@@ -108,8 +108,8 @@ void FirstHourTest::folderChosenIsImportedAndRemembered() {
     QCOMPARE(game.platform.folderRequests[0].title, kWhereIsTheGame);
     QCOMPARE(game.platform.folderRequests[0].folder, QDir::homePath());
     QCOMPARE(game.platform.folderRequests[1].folder, empty.path());
-    QCOMPARE(QFileInfo(editor->m_exePath), QFileInfo(gp3.file(QStringLiteral("GP3.EXE"))));
-    QCOMPARE(QFileInfo(editor->m_helpPath), QFileInfo(help));
+    QCOMPARE(QFileInfo(editor->exePath()), QFileInfo(gp3.file(QStringLiteral("GP3.EXE"))));
+    QCOMPARE(QFileInfo(editor->helpPath()), QFileInfo(help));
     QCOMPARE(textOf(*editor, FieldId::maxRpm), QStringLiteral("15000"));
     QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
     QCOMPARE(ui::rememberedGameFolder(), gp3.path());
@@ -121,7 +121,7 @@ void FirstHourTest::folderChosenIsImportedAndRemembered() {
     auto next = startEditor();
     QCOMPARE(game.platform.folderRequests.size(), 3);
     QCOMPARE(game.platform.folderRequests[2].folder, gp3.path());
-    QVERIFY(next->m_exePath.isEmpty());
+    QVERIFY(next->exePath().isEmpty());
 }
 
 void FirstHourTest::folderDialogCancelledLeavesZeros() {
@@ -129,7 +129,7 @@ void FirstHourTest::folderDialogCancelledLeavesZeros() {
     auto editor = startEditor();
     QCOMPARE(game.platform.messageTexts(), QStringList{kNotFound});
     QCOMPARE(game.platform.folderRequests.size(), 1);
-    QVERIFY(editor->m_exePath.isEmpty());
+    QVERIFY(editor->exePath().isEmpty());
     for (const FieldInfo& field : kFields) {
         QCOMPARE(textOf(*editor, field.id), QStringLiteral("0"));
     }
@@ -183,7 +183,7 @@ void FirstHourTest::unlikeExeIsNamedOnEveryImport() {
     QCOMPARE(game.platform.messages[0].request.icon, QMessageBox::Warning);
     QCOMPARE(game.platform.messages[0].request.caption, QStringLiteral("Vantrel"));
     QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
-    QVERIFY(!editor->m_exePath.isEmpty());
+    QVERIFY(!editor->exePath().isEmpty());
     click(*editor, ui::CEditorDlg::kImportId);
     QCOMPARE(game.platform.messageTexts(), (QStringList{kUnlikeMass, kUnlikeMass}));
 }

@@ -407,7 +407,7 @@ void FormsTest::everyTabStopOfTheWindowHasAName() {
     const auto editor = startEditor();
     constexpr int kPageCount = 4;
     for (int page = 0; page < kPageCount; ++page) {
-        editor->m_sheet.SetActivePage(page);
+        editor->sheet().SetActivePage(page);
         for (QWidget* w : editor->findChildren<QWidget*>()) {
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
                 QVERIFY2(!accessibleText(w, QAccessible::Name).isEmpty(),

@@ -4,6 +4,7 @@
 #include "model/derived.h"
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
+#include "ui/framework/slider.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,6 +15,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 
 using namespace vantrel;
@@ -34,7 +36,7 @@ struct FactoryEditor {
 
     QLineEdit* edit(FieldId field) { return editOf(pageOf(*editor, fieldInfo(field).page), field); }
     QString text(FieldId field) { return edit(field)->text(); }
-    void show(Page page) { editor->m_sheet.SetActivePage(int(page)); }
+    void show(Page page) { editor->sheet().SetActivePage(int(page)); }
 };
 
 } // namespace
@@ -68,7 +70,9 @@ void PagesTest::leavingMaxRpmRecomputesThePowers() {
     typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
     leave(f.edit(FieldId::maxRpm));
     QVERIFY(f.text(FieldId::actualRacePower).toDouble() > 800);
-    QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 20000));
+    // 800 at 20000 rpm (high regime), computed apart from the code.
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_actualRacePower),
+             quint64{0x408932FA2C8D31B2});
     QCOMPARE(f.text(FieldId::maxRaceTorque), QStringLiteral("313"));
 }
 
@@ -77,7 +81,7 @@ void PagesTest::typingAloneComputesNothing() {
     f.show(Page::Drivetrain);
     typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
     QCOMPARE(f.text(FieldId::actualRacePower), QStringLiteral("800"));
-    QCOMPARE(f.editor->m_drivetrainPage.m_maxRpm, 16600.0);
+    QCOMPARE(f.editor->parameters().drivetrain.m_maxRpm, 16600.0);
 }
 
 // A menu or another window taking the focus for a while ends no editing.
@@ -104,19 +108,28 @@ void PagesTest::leavingAnUnlistedEditComputesNothing() {
     typeInto(f.edit(FieldId::finalDrive), QStringLiteral("6"));
     leave(f.edit(FieldId::finalDrive));
     QCOMPARE(f.text(FieldId::actualRacePower), QStringLiteral("800"));
-    QCOMPARE(f.editor->m_drivetrainPage.m_finalDrive, 5.848739496);
+    QCOMPARE(f.editor->parameters().drivetrain.m_finalDrive, 5.848739496);
 }
 
+// The final drive (5.848739496 * 20000) / 16600, as shown and as Update
+// writes it.
 void PagesTest::clickingOptimizeLeavesMaxRpmFirst() {
     FactoryEditor f;
     f.show(Page::Drivetrain);
-    typeInto(f.edit(FieldId::maxRpm), QStringLiteral("8300"));
-    auto* optimize =
-        qobject_cast<QPushButton*>(f.editor->m_drivetrainPage.GetDlgItem(ui::kOptimizeButtonId));
+    typeInto(f.edit(FieldId::maxRpm), QStringLiteral("20000"));
+    auto* optimize = qobject_cast<QPushButton*>(
+        pageOf(*f.editor, Page::Drivetrain).GetDlgItem(ui::kOptimizeButtonId));
     QTest::mouseClick(optimize, Qt::LeftButton);
-    QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 8300));
-    QCOMPARE(f.editor->m_drivetrainPage.m_finalDrive, optimizedFinalDrive(8300));
+    // Max RPM was left first: the power of 800 at 20000 rpm (high regime).
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_actualRacePower),
+             quint64{0x408932FA2C8D31B2});
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_finalDrive),
+             quint64{0x401C2FCB554363F7});
     QVERIFY(f.platform.messages.isEmpty());
+    click(*f.editor, ui::CEditorDlg::CommandId::kUpdateId);
+    QCOMPARE(f.platform.messageTexts().last(), QStringLiteral("Done."));
+    QCOMPARE(std::bit_cast<quint64>(doubleAt(readAll(f.game.exePath()), 1241576)),
+             quint64{0x401C2FCB554363F7});
 }
 
 // The inverse of 701 at 13000 rpm truncates to 700, even from the exact
@@ -131,7 +144,7 @@ void PagesTest::leavingAnActualPowerUnchangedKeepsTheHumanPower() {
     QTest::mouseClick(f.edit(FieldId::actualRacePower), Qt::LeftButton);
     leave(f.edit(FieldId::actualRacePower));
     QCOMPARE(f.text(FieldId::humanRacePower), QStringLiteral("701"));
-    QCOMPARE(f.editor->m_drivetrainPage.m_humanRacePower, 701);
+    QCOMPARE(f.editor->parameters().drivetrain.m_humanRacePower, 701);
 }
 
 void PagesTest::changingAnActualPowerSetsTheHumanPower() {
@@ -141,7 +154,7 @@ void PagesTest::changingAnActualPowerSetsTheHumanPower() {
     leave(f.edit(FieldId::actualQualyPower));
     QCOMPARE(f.text(FieldId::humanQualyPower), QStringLiteral("900"));
     QCOMPARE(f.text(FieldId::humanRacePower), QStringLiteral("800"));
-    QCOMPARE(f.text(FieldId::maxQualyTorque), QString::number(torqueOfHumanPower(900)));
+    QCOMPARE(f.text(FieldId::maxQualyTorque), QStringLiteral("353")); // trunc(353.086...)
 }
 
 void PagesTest::weightEdits_data() {
@@ -172,12 +185,12 @@ void PagesTest::weightEdits() {
     leave(f.edit(FieldId(field)));
     QCOMPARE(f.text(FieldId::frontWeight), front);
     QCOMPARE(f.text(FieldId::rearWeight), rear);
-    QCOMPARE(weightSlider(f.editor->m_chassisPage)->value(), slider);
+    QCOMPARE(weightSlider(*f.editor)->value(), slider);
 }
 
 void PagesTest::sliderReleaseSetsTheWeights() {
     FactoryEditor f;
-    QSlider* slider = weightSlider(f.editor->m_chassisPage);
+    QSlider* slider = weightSlider(*f.editor);
     // A drag changes nothing until the thumb is let go.
     slider->setSliderDown(true);
     slider->setSliderPosition(60);
@@ -191,7 +204,7 @@ void PagesTest::sliderReleaseSetsTheWeights() {
 // the slider never shows a split the weights do not have.
 void PagesTest::everySliderMoveSetsTheWeights() {
     FactoryEditor f;
-    QSlider* slider = weightSlider(f.editor->m_chassisPage);
+    QSlider* slider = weightSlider(*f.editor);
     QTest::mouseClick(f.edit(FieldId::mass), Qt::LeftButton);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
@@ -209,9 +222,11 @@ void PagesTest::everySliderMoveSetsTheWeights() {
 
 void PagesTest::sliderIsSetWithoutNotifying() {
     FactoryEditor f;
-    f.editor->m_chassisPage.m_weightSlider.SetPos(10);
+    ui::CSliderCtrl control; // sets the slider as the page sets it
+    control.Attach(weightSlider(*f.editor));
+    control.SetPos(10);
     QCOMPARE(f.text(FieldId::rearWeight), QStringLiteral("54"));
-    QCOMPARE(f.editor->m_chassisPage.m_rearWeight, 54.0);
+    QCOMPARE(f.editor->parameters().chassis.m_rearWeight, 54.0);
 }
 
 void PagesTest::easyEdit_data() {
@@ -259,7 +274,9 @@ void PagesTest::leavingAnEditWithARefusedEntryStillComputes() {
     leave(f.edit(FieldId::maxRpm));
     QCOMPARE(f.platform.messageTexts(),
              QStringList{QStringLiteral("Please enter a number between 0 and 20000.")});
-    QCOMPARE(f.editor->m_drivetrainPage.m_actualRacePower, actualFromHumanPower(800, 25000));
+    // 800 at the refused 25000 rpm, high regime: 718.473895582329.
+    QCOMPARE(std::bit_cast<quint64>(f.editor->parameters().drivetrain.m_actualRacePower),
+             quint64{0x408673CA89C45E96});
     QCOMPARE(QApplication::focusWidget(), f.edit(FieldId::maxRpm));
     QCOMPARE(f.edit(FieldId::maxRpm)->selectedText(), QStringLiteral("25000"));
 }

@@ -3,7 +3,7 @@
 // the error is reported, every file is byte for byte what it was, and no
 // temporary file, backup or copy is left beside it. Windows syncs no
 // folder, so no operation comes after the rename.
-#include "reliability/nth_fault.h"
+#include "support/nth_fault.h"
 #include "win_support.h"
 
 #include "fileio/fileio.h"

@@ -2,7 +2,7 @@
 // or another program holds open, the read-only mark, access control lists
 // and attributes, other programs acting between the start of an update and
 // its rename, and names beyond ASCII and beyond MAX_PATH.
-#include "reliability/nth_fault.h"
+#include "support/nth_fault.h"
 #include "win_support.h"
 
 #include "fileio/fileio.h"

@@ -91,24 +91,30 @@ QLineEdit* editOf(ui::CPropertyPage& page, FieldId field) {
     return edit;
 }
 
-QSlider* weightSlider(ui::CChassisPage& page) {
-    return qobject_cast<QSlider*>(page.GetDlgItem(ui::kWeightSliderId));
+QSlider* weightSlider(ui::CPropertyPage& chassisPage) {
+    return qobject_cast<QSlider*>(chassisPage.GetDlgItem(ui::kWeightSliderId));
+}
+
+QSlider* weightSlider(ui::CEditorDlg& editor) {
+    return weightSlider(pageOf(editor, Page::Chassis));
+}
+
+ui::CPropertyPage& pageAt(ui::CEditorDlg& editor, int index) {
+    auto* page = qobject_cast<ui::CPropertyPage*>(editor.sheet().widget(index));
+    Q_ASSERT(page);
+    return *page;
 }
 
 ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page) {
-    switch (page) {
-    case Page::Chassis:
-        return editor.m_chassisPage;
-    case Page::Drivetrain:
-        return editor.m_drivetrainPage;
-    case Page::Tires:
-        break;
-    }
-    return editor.m_tirePage;
+    return pageAt(editor, int(page));
+}
+
+QLineEdit* editOf(ui::CEditorDlg& editor, FieldId field) {
+    return editOf(pageOf(editor, fieldInfo(field).page), field);
 }
 
 QString textOf(ui::CEditorDlg& editor, FieldId field) {
-    return editOf(pageOf(editor, fieldInfo(field).page), field)->text();
+    return editOf(editor, field)->text();
 }
 
 void whenModalShows(std::function<void(QWidget*)> handler, bool popup) {

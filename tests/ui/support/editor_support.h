@@ -77,8 +77,14 @@ private:
 std::unique_ptr<ui::CEditorDlg> startEditor();
 
 QLineEdit* editOf(ui::CPropertyPage& page, FieldId field);
-QSlider* weightSlider(ui::CChassisPage& page);
+QSlider* weightSlider(ui::CPropertyPage& chassisPage);
+QSlider* weightSlider(ui::CEditorDlg& editor);
+// The page at this index of the sheet: the editing pages in the order of
+// Page, then the About page.
+ui::CPropertyPage& pageAt(ui::CEditorDlg& editor, int index);
+inline constexpr int kAboutPageIndex = 3;
 ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page);
+QLineEdit* editOf(ui::CEditorDlg& editor, FieldId field);
 QString textOf(ui::CEditorDlg& editor, FieldId field);
 
 // Runs handler on the next modal dialog (or, with popup, the next popup

@@ -1,6 +1,6 @@
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
