@@ -9,6 +9,7 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace vantrel::cli {
@@ -19,13 +20,41 @@ int reportRefusal(Console& console, const QString& message) {
     return kExitRefused;
 }
 
-QByteArray lineBytes(const QString& line) {
-    return (line + QLatin1Char('\n')).toLocal8Bit();
+QString lineText(const QString& line) {
+    return line + QLatin1Char('\n');
 }
 
 void writeBytes(std::FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
+
+#ifdef Q_OS_WIN
+// The console the stream writes to, or null when it leads to a file or a
+// pipe.
+void* consoleOf(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// False with the system's reason when the console took not all of it.
+bool writeToConsole(void* console, const QString& text, QString& failure) {
+    const auto* rest = reinterpret_cast<const wchar_t*>(text.utf16());
+    auto left = static_cast<DWORD>(text.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(static_cast<HANDLE>(console), rest, left, &written, nullptr) ||
+            written == 0) {
+            failure =
+                QStringLiteral("the console took no more text (error %1)").arg(GetLastError());
+            return false;
+        }
+        rest += written;
+        left -= written;
+    }
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -38,27 +67,32 @@ void Console::printLine(const std::string& line) {
 }
 
 void Console::printLine(const QString& line) {
-    writeOutput(lineBytes(line));
+    writeOutput(lineText(line));
 }
 
 void Console::reportError(const QString& message) {
     flushOutput();
-    writeError(lineBytes(programName() + QStringLiteral(": ") + message));
+    writeError(lineText(programName() + QStringLiteral(": ") + message));
 }
 
 // Both streams in binary mode on Windows: the output ends its lines with LF
-// there too, so that what a command prints, to a console or into a file,
-// reads byte for byte as on any other system.
+// there too, so that what a command prints into a file reads byte for byte
+// as on any other system.
 StandardConsole::StandardConsole() {
 #ifdef Q_OS_WIN
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    m_outputConsole = consoleOf(stdout);
+    m_errorConsole = consoleOf(stderr);
 #endif
 }
 
 // errno names the cause only when this flush fails itself; a failure met
 // by an earlier write leaves only the stream's error flag.
 QString StandardConsole::lostOutputReason() {
+    if (!m_consoleFailure.isEmpty()) {
+        return m_consoleFailure;
+    }
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return {};
@@ -67,16 +101,32 @@ QString StandardConsole::lostOutputReason() {
                       : QStringLiteral("a write to it failed");
 }
 
-void StandardConsole::writeOutput(const QByteArray& bytes) {
-    writeBytes(stdout, bytes);
+void StandardConsole::writeOutput(const QString& text) {
+#ifdef Q_OS_WIN
+    if (m_outputConsole) {
+        if (m_consoleFailure.isEmpty()) {
+            writeToConsole(m_outputConsole, text, m_consoleFailure);
+        }
+        return;
+    }
+#endif
+    writeBytes(stdout, text.toLocal8Bit());
 }
 
 void StandardConsole::flushOutput() {
     std::fflush(stdout);
 }
 
-void StandardConsole::writeError(const QByteArray& bytes) {
-    writeBytes(stderr, bytes);
+void StandardConsole::writeError(const QString& text) {
+#ifdef Q_OS_WIN
+    if (m_errorConsole) {
+        // Nobody is told when even the error stream is lost.
+        QString ignored;
+        writeToConsole(m_errorConsole, text, ignored);
+        return;
+    }
+#endif
+    writeBytes(stderr, text.toLocal8Bit());
 }
 
 QString shownPath(const QString& path) {

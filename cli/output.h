@@ -19,7 +19,7 @@ inline constexpr int kExitWrittenWithProblem = 3; // written, but something afte
 QString programName();
 
 // A command's two streams: its report on the output, refusals and problems
-// on the error stream, each line in the system's encoding. The program
+// on the error stream, one line at a time, ending in '\n'. The program
 // writes to its standard streams; a test can put its own in their place.
 class Console {
 public:
@@ -37,12 +37,15 @@ public:
     virtual QString lostOutputReason() = 0;
 
 protected:
-    virtual void writeOutput(const QByteArray& bytes) = 0;
+    virtual void writeOutput(const QString& text) = 0;
     virtual void flushOutput() = 0;
-    virtual void writeError(const QByteArray& bytes) = 0;
+    virtual void writeError(const QString& text) = 0;
 };
 
-// The process's standard output and standard error.
+// The process's standard output and standard error: to a file or a pipe
+// the text goes in the system's encoding, the same bytes on every system;
+// on Windows, to a console it goes as UTF-16, which shows every name as
+// typed whatever the console's code page.
 class StandardConsole final : public Console {
 public:
     StandardConsole();
@@ -50,9 +53,17 @@ public:
     QString lostOutputReason() override;
 
 protected:
-    void writeOutput(const QByteArray& bytes) override;
+    void writeOutput(const QString& text) override;
     void flushOutput() override;
-    void writeError(const QByteArray& bytes) override;
+    void writeError(const QString& text) override;
+
+private:
+    // The console behind each stream; null where it is redirected, and on
+    // every system but Windows.
+    void* m_outputConsole = nullptr;
+    void* m_errorConsole = nullptr;
+    // Why text for the output console was lost; empty while nothing was.
+    QString m_consoleFailure;
 };
 
 // The path as the user's system writes it.

@@ -26,12 +26,20 @@ function(vantrel_windows_resource target description)
     set(VANTREL_RC_FILE_NAME ${target}.exe)
     set(VANTREL_RC_DESCRIPTION "${description}")
     set(VANTREL_RC_ICON ${PROJECT_SOURCE_DIR}/res/windows/vantrel.ico)
+    set(VANTREL_RC_MANIFEST ${PROJECT_SOURCE_DIR}/res/windows/vantrel.manifest)
+    # The copyright line of LICENSE, and the holder it names.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" holder "${copyright}")
+    set(VANTREL_RC_COPYRIGHT "${copyright}")
+    set(VANTREL_RC_COMPANY "${holder}")
     # The numeric version has four parts; "1.02" is 1,2,0,0.
     math(EXPR minor "${PROJECT_VERSION_MINOR} + 0")
     set(VANTREL_RC_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${minor},0,0")
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/res/windows/vantrel.rc.in ${rc_file} @ONLY)
     target_sources(${target} PRIVATE ${rc_file})
+    set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
+                                "${VANTREL_RC_ICON};${VANTREL_RC_MANIFEST}")
 endfunction()
 
 # The folders where the DLLs the programs load are looked for: Qt's and the
@@ -65,6 +73,45 @@ function(vantrel_runtime_search search_dirs_var system_regexes_var)
     endif()
     set(${search_dirs_var} "${search_dirs}" PARENT_SCOPE)
     set(${system_regexes_var} "${system_regexes}" PARENT_SCOPE)
+endfunction()
+
+# The licences of the libraries that travel with the programs: Qt's LGPL
+# (with the GPL it adds to) and a note of the Qt and its source, and on
+# Debian those of the MinGW runtime.
+function(vantrel_windows_licences)
+    get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
+    foreach(licence LGPL-3.0-only GPL-3.0-only)
+        if(NOT EXISTS ${qt_prefix}/LICENSES/${licence}.txt)
+            message(FATAL_ERROR "Qt's licence ${licence}.txt is not in ${qt_prefix}/LICENSES")
+        endif()
+        install(FILES ${qt_prefix}/LICENSES/${licence}.txt DESTINATION licenses/Qt)
+    endforeach()
+    # tools/windows-qt keeps the Debian source versions it built from.
+    set(QT_VERSION ${Qt6Core_VERSION})
+    set(QT_MODULES qtbase)
+    set(QT_SOURCES "the Qt of its own build")
+    if(EXISTS ${qt_prefix}/vantrel-configuration)
+        file(STRINGS ${qt_prefix}/vantrel-configuration base_line LIMIT_COUNT 1)
+        string(REGEX MATCH "^[^ ]+" base_version "${base_line}")
+        set(QT_SOURCES "qt6-base ${base_version}")
+        if(EXISTS ${qt_prefix}/vantrel-qtsvg AND TARGET Qt6::Svg)
+            file(STRINGS ${qt_prefix}/vantrel-qtsvg svg_version LIMIT_COUNT 1)
+            set(QT_SOURCES "${QT_SOURCES} and qt6-svg ${svg_version}")
+        endif()
+    endif()
+    if(TARGET Qt6::Svg)
+        set(QT_MODULES "qtbase and qtsvg")
+    endif()
+    set(note ${CMAKE_BINARY_DIR}/windows/Qt.txt)
+    configure_file(${PROJECT_SOURCE_DIR}/dist/windows/qt-licence-note.txt.in ${note} @ONLY
+                   NEWLINE_STYLE CRLF)
+    install(FILES ${note} DESTINATION licenses/Qt RENAME README.txt)
+    foreach(package gcc-mingw-w64-base mingw-w64-x86-64-dev)
+        if(EXISTS /usr/share/doc/${package}/copyright)
+            install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses
+                    RENAME ${package}.txt)
+        endif()
+    endforeach()
 endfunction()
 
 function(vantrel_windows_programs)
@@ -126,20 +173,16 @@ function(vantrel_windows_programs)
         include(InstallRequiredSystemLibraries)
     endif()
 
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/VANTRL-help.htm ${PROJECT_SOURCE_DIR}/README.md
-                  ${PROJECT_SOURCE_DIR}/LICENSE
+    # For players: a README.txt of their own, in Windows' line ends, and the
+    # licence under a name Windows opens.
+    set(readme ${CMAKE_BINARY_DIR}/windows/README.txt)
+    configure_file(${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${readme} @ONLY
+                   NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt @ONLY
+                   NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/VANTRL-help.htm ${readme}
+                  ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
             DESTINATION .)
-    # The licences of the libraries that travel with the programs: Qt's,
-    # kept with the Qt build, and on Debian those of the MinGW runtime.
-    get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
-    if(EXISTS ${qt_prefix}/LICENSES)
-        install(DIRECTORY ${qt_prefix}/LICENSES/ DESTINATION licenses/Qt)
-    endif()
-    foreach(package gcc-mingw-w64-base mingw-w64-x86-64-dev)
-        if(EXISTS /usr/share/doc/${package}/copyright)
-            install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses
-                    RENAME ${package}.txt)
-        endif()
-    endforeach()
+    vantrel_windows_licences()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vantrel_windows_programs)

@@ -3,6 +3,7 @@
 #include "ui/appinfo.h"
 #include "ui/editordlg.h"
 #include "ui/screenshots.h"
+#include "ui/winefont.h"
 
 namespace vantrel::ui {
 
@@ -11,6 +12,7 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     setApplicationName(kAppTitle);
     setApplicationVersion(kVersion);
     setDesktopFileName(kAppId);
+    chooseFaceForWine();
 }
 
 int CEditorApp::InitInstance(bool gameDirGiven) {

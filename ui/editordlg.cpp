@@ -12,6 +12,7 @@
 #include "ui/framework/platform.h"
 #include "ui/gamefolder.h"
 #include "ui/resources.h"
+#include "ui/winefont.h"
 #include "ui_editordlg.h"
 
 #include <QContextMenuEvent>
@@ -38,6 +39,16 @@ namespace {
 const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
+
+// The system menu is the window's own only on Windows itself; under Wine a
+// window manager may draw the frame and open a menu of its own.
+bool aboutInContextMenu() {
+#ifdef Q_OS_WIN
+    return runsUnderWine();
+#else
+    return true;
+#endif
+}
 
 // The pixel-exact small images, and the drawing for every larger size. The
 // drawing is read only when such a size is asked for (a screen of high
@@ -195,8 +206,10 @@ CEditorDlg::~CEditorDlg() = default;
 // the start-up import exchanges data with all of them.
 void CEditorDlg::OnInitDialog() {
     m_form->setupUi(this);
+    // On Windows a fixed-size dialog: without the hint a window manager under
+    // Wine lets the frame be dragged larger than the content.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     appendAboutToSystemMenu();
     setWindowIcon(applicationIcon());
@@ -298,6 +311,9 @@ void CEditorDlg::appendAboutToSystemMenu() {
 #ifdef Q_OS_WIN
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (menu) {
+        // The window keeps its size: nothing on the menu offers to change it.
+        DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+        DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, kAboutCommand, reinterpret_cast<LPCWSTR>(kAboutItem.utf16()));
     }
@@ -313,17 +329,22 @@ bool CEditorDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr
     }
     return QDialog::nativeEvent(eventType, message, result);
 }
-#else
-// Where the window manager owns the system menu, the window's own context
-// menu offers its item.
+#endif
+
+// Where the window manager owns the system menu (Linux, and Wine with a
+// window manager, whose Alt+Space opens the manager's menu), the window's
+// own context menu offers its item.
 void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (!aboutInContextMenu()) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
     QMenu menu(this);
     QAction* about = menu.addAction(kAboutItem);
     if (menu.exec(event->globalPos()) == about) {
         OnSysCommand(kAboutCommand);
     }
 }
-#endif
 
 // The desktop's icon theme may have its own icon for the editor, which then
 // wins; but reading the theme's index takes a fifth of the start-up, so it

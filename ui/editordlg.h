@@ -84,9 +84,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#else
-    void contextMenuEvent(QContextMenuEvent* event) override;
 #endif
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Decided at start-up, never changed: empty when not found.

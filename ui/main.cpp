@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -166,19 +172,83 @@ bool hasAttachedValue(std::string_view name) {
                        [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; });
 }
 
+enum class Stream { Output, Error };
+
+#ifdef Q_OS_WIN
+// True when the stream leads to a file or a pipe that someone reads. A GUI
+// program started from Explorer or a console has no standard streams.
+bool leadsSomewhere(std::FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd < 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// The console the program was started from, if any: the text appears there
+// too, after the prompt that the console shows at once for a GUI program.
+void writeToParentConsole(const QString& text) {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteConsoleW(console, text.utf16(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(console);
+    }
+    FreeConsole();
+}
+#endif
+
+// What the program tells before or instead of its window. On Windows it is
+// a GUI program, whose standard streams nobody sees unless they were
+// redirected: there the text is shown in a message box, and on the console
+// it was started from.
+void tellUser(Stream stream, const QString& text) {
+    std::FILE* file = stream == Stream::Output ? stdout : stderr;
+#ifdef Q_OS_WIN
+    if (!leadsSomewhere(file)) {
+        writeToParentConsole(text);
+        const UINT icon = stream == Stream::Output ? MB_ICONINFORMATION : MB_ICONERROR;
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.utf16()), L"Vantrel", MB_OK | icon);
+        return;
+    }
+#endif
+    std::fputs(text.toLocal8Bit().constData(), file);
+    std::fflush(file);
+}
+
 // A name that does not decode to exactly its own bytes would reach the
 // system as another folder; what says which folder it is, before the name.
 int refuseInexactFolder(const char* what, const QByteArray& name) {
-    std::fprintf(stderr,
-                 "vantrel: %s'%s': the name is not valid in the system's character encoding "
-                 "and would reach the system as another folder\n",
-                 what, qPrintable(vantrel::escapedName(name)));
+    tellUser(Stream::Error,
+             QStringLiteral("vantrel: %1'%2': the name is not valid in the system's character "
+                            "encoding and would reach the system as another folder\n")
+                 .arg(QString::fromUtf8(what), vantrel::escapedName(name)));
     return kUsageError;
 }
 
-int usageError(const char* arg) {
-    std::fprintf(stderr, "vantrel: unexpected argument '%s'\n%s", arg, usage().c_str());
+int usageError(const QString& arg) {
+    tellUser(Stream::Error, QStringLiteral("vantrel: unexpected argument '%1'\n%2")
+                                .arg(arg, QString::fromStdString(usage())));
     return kUsageError;
+}
+
+// Windows reads a backslash before a quote as a quote of the text: a
+// shortcut's "C:\Games\GP3\" arrives as C:\Games\GP3". No Windows name
+// holds a quote, so the folder without it is meant.
+QString withoutStrayQuote(const QString& gameDir) {
+#ifdef Q_OS_WIN
+    if (gameDir.endsWith(QLatin1Char('"')) && QFileInfo(gameDir.chopped(1)).isDir()) {
+        return gameDir.chopped(1);
+    }
+#endif
+    return gameDir;
 }
 
 // Read before the application object exists, so that --help, --version and
@@ -188,12 +258,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (isOption(arg, "-h", "--help")) {
-            std::fputs(usage().c_str(), stdout);
+            tellUser(Stream::Output, QString::fromStdString(usage()));
             line.exitStatus = 0;
             return line;
         }
         if (isOption(arg, "-v", "--version")) {
-            std::printf("vantrel %s\n", qPrintable(kVersion));
+            tellUser(Stream::Output, QStringLiteral("vantrel %1\n").arg(kVersion));
             line.exitStatus = 0;
             return line;
         }
@@ -203,20 +273,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 line.platformGiven = line.platformGiven || name == "platform";
                 ++i;
             } else if (!contains(kQtFlags, name) && !hasAttachedValue(name)) {
-                line.exitStatus = usageError(arg);
+                line.exitStatus = usageError(QString::fromLocal8Bit(arg));
                 return line;
             }
             continue;
         }
         if (!line.gameDir.isEmpty()) {
-            line.exitStatus = usageError(arg);
+            line.exitStatus = usageError(QString::fromLocal8Bit(arg));
             return line;
         }
         if (!vantrel::roundTripsExactly(arg)) {
             line.exitStatus = refuseInexactFolder("", arg);
             return line;
         }
-        line.gameDir = QFile::decodeName(arg);
+        line.gameDir = withoutStrayQuote(QFile::decodeName(arg));
     }
     // The game directory is found from the current one unless it is given
     // whole; gp3.exe is opened by the absolute path made from it.
@@ -227,7 +297,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
     }
     if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
-        std::fprintf(stderr, "vantrel: '%s' is not a directory\n", qPrintable(line.gameDir));
+        tellUser(Stream::Error,
+                 QStringLiteral("vantrel: '%1' is not a directory\n").arg(line.gameDir));
         line.exitStatus = kUsageError;
     }
     return line;
@@ -237,7 +308,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::optional<int> refuseWhatQtLeft(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i].startsWith(QLatin1Char('-'))) {
-            return usageError(qPrintable(arguments[i]));
+            return usageError(arguments[i]);
         }
     }
     return std::nullopt;
@@ -258,7 +329,7 @@ int main(int argc, char** argv) {
     // The game directory is the current directory of the whole run; a
     // file named in Qt's options is still found from where it was started.
     if (!line.gameDir.isEmpty() && !QDir::setCurrent(line.gameDir)) {
-        std::fprintf(stderr, "vantrel: cannot enter '%s'\n", qPrintable(line.gameDir));
+        tellUser(Stream::Error, QStringLiteral("vantrel: cannot enter '%1'\n").arg(line.gameDir));
         return kUsageError;
     }
     return app.InitInstance(!line.gameDir.isEmpty());

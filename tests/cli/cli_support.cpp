@@ -71,7 +71,8 @@ QString StreamConsole::lostOutputReason() {
     return m_out.fail() ? QStringLiteral("a write to it failed") : QString();
 }
 
-void StreamConsole::writeOutput(const QByteArray& bytes) {
+void StreamConsole::writeOutput(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
     m_out.write(bytes.constData(), bytes.size());
 }
 
@@ -79,7 +80,8 @@ void StreamConsole::flushOutput() {
     m_out.flush();
 }
 
-void StreamConsole::writeError(const QByteArray& bytes) {
+void StreamConsole::writeError(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
     m_err.write(bytes.constData(), bytes.size());
 }
 

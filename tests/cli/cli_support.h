@@ -51,9 +51,9 @@ public:
     QString lostOutputReason() override;
 
 protected:
-    void writeOutput(const QByteArray& bytes) override;
+    void writeOutput(const QString& text) override;
     void flushOutput() override;
-    void writeError(const QByteArray& bytes) override;
+    void writeError(const QString& text) override;
 
 private:
     std::ostream& m_out;

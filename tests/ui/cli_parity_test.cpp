@@ -39,9 +39,9 @@ public:
     QByteArray err;
 
 protected:
-    void writeOutput(const QByteArray& bytes) override { out += bytes; }
+    void writeOutput(const QString& text) override { out += text.toLocal8Bit(); }
     void flushOutput() override {}
-    void writeError(const QByteArray& bytes) override { err += bytes; }
+    void writeError(const QString& text) override { err += text.toLocal8Bit(); }
 };
 
 // Runs vantrel-cli's command line in this process, its streams in memory;

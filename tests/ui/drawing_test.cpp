@@ -1,10 +1,13 @@
 // What the main window draws, read back from its pixels: every edit that
 // holds a value and every push-button caption must show text in the text
-// colour. A font engine that draws nothing (or draws every caption grey)
-// passes every test that only reads the widgets' texts.
+// colour, about as much of it as the same text drawn in the widget's own
+// font. A font engine that draws nothing (or draws every caption grey)
+// passes every test that only reads the widgets' texts. The measure is the
+// face the program chose, so any legible face passes: a thin or a narrow
+// face draws fewer pixels in both.
 //
-// Started like the editor: under Wine the program's own font-engine choice
-// applies, unless the environment names a platform.
+// Started like the editor: under Wine the program's own font-engine and
+// face choices apply, unless the environment names a platform.
 
 #include "support/editor_support.h"
 
@@ -13,8 +16,10 @@
 #include "ui/winefont.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
@@ -32,10 +37,11 @@ namespace {
 // colour: a glyph's stems and most of its anti-aliased edge, not the grey of
 // a caption drawn as if disabled.
 constexpr int kTextColourTolerance = 96;
-// Glyphs drawn in the text colour give at least 6 such pixels a character
-// (a minus sign and a digit); grey captions, frames and focus marks give
-// at most about 3.
-constexpr int kPixelsPerCharacter = 5;
+// The window's text may be drawn with other hinting or at another place in
+// its area than the reference drawing, which moves its anti-aliased edge:
+// at least half the reference's pixels in the text colour. Grey captions
+// give none, an engine that draws nothing none.
+constexpr double kShareOfReference = 0.5;
 
 bool nearColour(QRgb pixel, QColor colour) {
     return std::abs(qRed(pixel) - colour.red()) <= kTextColourTolerance &&
@@ -81,11 +87,35 @@ QRect textArea(const QWidget& window, const QPushButton& button) {
     return textArea(window, button, QStyle::SE_PushButtonContents, option);
 }
 
+// The pixels in the text colour of the text drawn in the widget's font and
+// colour on its background, in an area of the given size: what a legible
+// drawing of it shows in whatever face the widget has.
+int referencePixels(const QWidget& widget, const QString& text, QPalette::ColorRole textRole,
+                    QPalette::ColorRole backgroundRole, QSize area, qreal scale) {
+    QImage image(area, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(drawnColour(widget, backgroundRole));
+    QPainter painter(&image);
+    painter.setFont(widget.font());
+    painter.setPen(drawnColour(widget, textRole));
+    painter.drawText(QRectF(QPointF(), QSizeF(area) / scale), Qt::AlignCenter, text);
+    painter.end();
+    return pixelsNear(image, image.rect(), drawnColour(widget, textRole));
+}
+
 struct Drawn {
     QString what;
     int textPixels;
-    qsizetype characters;
+    int referencePixels;
 };
+
+Drawn drawnText(const QImage& picture, const QWidget& window, const QWidget& widget,
+                const QString& what, const QString& text, QRect area, QPalette::ColorRole textRole,
+                QPalette::ColorRole backgroundRole) {
+    return {what, pixelsNear(picture, area, drawnColour(widget, textRole)),
+            referencePixels(widget, text, textRole, backgroundRole, area.size(),
+                            window.devicePixelRatioF())};
+}
 
 // What each visible edit holding a value and each visible push button of the
 // window shows in its text colour.
@@ -95,18 +125,17 @@ QList<Drawn> drawnTexts(QWidget& window) {
     for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
         if (edit->isVisible() && !edit->text().isEmpty()) {
             drawn.append(
-                {QStringLiteral("edit %1 '%2'").arg(edit->objectName(), edit->text()),
-                 pixelsNear(picture, textArea(window, *edit), drawnColour(*edit, QPalette::Text)),
-                 edit->text().size()});
+                drawnText(picture, window, *edit,
+                          QStringLiteral("edit %1 '%2'").arg(edit->objectName(), edit->text()),
+                          edit->text(), textArea(window, *edit), QPalette::Text, QPalette::Base));
         }
     }
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (button->isVisible()) {
             const QString caption = QString(button->text()).remove(QLatin1Char('&'));
-            drawn.append({QStringLiteral("button '%1'").arg(caption),
-                          pixelsNear(picture, textArea(window, *button),
-                                     drawnColour(*button, QPalette::ButtonText)),
-                          caption.size()});
+            drawn.append(drawnText(
+                picture, window, *button, QStringLiteral("button '%1'").arg(caption), caption,
+                textArea(window, *button), QPalette::ButtonText, QPalette::Button));
         }
     }
     return drawn;
@@ -116,6 +145,9 @@ struct Game {
     FakePlatform platform;
     GameDir dir;
 };
+
+// What the program's choice gave at start-up, as the editor makes it.
+QString chosenFace;
 
 } // namespace
 
@@ -127,6 +159,7 @@ private slots:
     void everyPageShowsItsValuesAndCaptions();
     void aNamedPlatformKeepsItsFontEngine_data();
     void aNamedPlatformKeepsItsFontEngine();
+    void underWineTheChosenFaceIsTheOneDrawn();
 };
 
 void DrawingTest::everyPageShowsItsValuesAndCaptions_data() {
@@ -147,13 +180,18 @@ void DrawingTest::everyPageShowsItsValuesAndCaptions() {
     QStringList blank;
     for (const Drawn& text : drawn) {
         edits += text.what.startsWith(QLatin1String("edit")) ? 1 : 0;
-        if (text.textPixels < kPixelsPerCharacter * text.characters) {
-            blank.append(QStringLiteral("%1: %2 pixels in the text colour")
+        if (text.referencePixels == 0 ||
+            text.textPixels < kShareOfReference * text.referencePixels) {
+            blank.append(QStringLiteral("%1: %2 pixels in the text colour, %3 in the face's own "
+                                        "drawing")
                              .arg(text.what)
-                             .arg(text.textPixels));
+                             .arg(text.textPixels)
+                             .arg(text.referencePixels));
         }
     }
-    QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1String("; "))));
+    const QString face = QFontInfo(editor->font()).family();
+    QVERIFY2(blank.isEmpty(),
+             qPrintable(QStringLiteral("in %1: ").arg(face) + blank.join(QLatin1String("; "))));
     // The imported values are on the page, and the commands below it.
     QVERIFY(edits > 0);
     QVERIFY(drawn.size() > edits);
@@ -192,9 +230,23 @@ void DrawingTest::aNamedPlatformKeepsItsFontEngine() {
     QCOMPARE(chosen, vantrel::ui::runsUnderWine() ? underWine : environment);
 }
 
+// Under Wine a face is chosen, and it is the one Qt draws with: not a
+// family that stands in for a face Qt cannot find.
+void DrawingTest::underWineTheChosenFaceIsTheOneDrawn() {
+    if (!vantrel::ui::runsUnderWine()) {
+        QCOMPARE(chosenFace, QString());
+        return;
+    }
+    const QString drawn = QFontInfo(QApplication::font()).family();
+    qInfo("the face under Wine: %s", qPrintable(drawn));
+    QVERIFY2(!chosenFace.isEmpty(), "no face of the dialog font that Qt can draw with");
+    QCOMPARE(drawn, chosenFace);
+}
+
 int main(int argc, char** argv) {
     vantrel::ui::chooseFontEngineForWine(false);
     QApplication app(argc, argv);
+    chosenFace = vantrel::ui::chooseFaceForWine();
     DrawingTest test;
     return QTest::qExec(&test, argc, argv);
 }

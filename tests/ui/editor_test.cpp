@@ -15,6 +15,7 @@
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
+#include "ui/winefont.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -170,9 +171,9 @@ private slots:
     void aboutBoxFromTheSystemCommand();
 #ifdef Q_OS_WIN
     void aboutBoxFromTheSystemMenu();
-#else
-    void aboutBoxFromTheContextMenu();
+    void systemMenuOffersNoOtherSize();
 #endif
+    void aboutBoxFromTheContextMenu();
     void enterPressesOnlyAFocusedButton();
     void cancelClosesTheWindow_data();
     void cancelClosesTheWindow();
@@ -1060,8 +1061,32 @@ void EditorTest::aboutBoxFromTheSystemMenu() {
     QCOMPARE(title, QStringLiteral("About Quorvel"));
     QVERIFY(editor->isVisible());
 }
-#else
+
+// A fixed-size dialog: the frame cannot be dragged, and the menu offers
+// neither Size nor Maximize.
+void EditorTest::systemMenuOffersNoOtherSize() {
+    Game game;
+    auto editor = startEditor();
+    QVERIFY(editor->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    const auto window = reinterpret_cast<HWND>(editor->winId());
+    QCOMPARE(GetWindowLongW(window, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    for (const UINT command : {SC_SIZE, SC_MAXIMIZE}) {
+        QCOMPARE(GetMenuState(menu, command, MF_BYCOMMAND), static_cast<UINT>(-1));
+    }
+    QVERIFY(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1));
+}
+#endif
+
+// Where a window manager owns the system menu (Linux, and Wine, whose
+// window manager's Alt+Space opens its own menu) the context menu offers
+// the item; on Windows itself the system menu has it.
 void EditorTest::aboutBoxFromTheContextMenu() {
+#ifdef Q_OS_WIN
+    if (!ui::runsUnderWine()) {
+        QSKIP("Windows itself offers the item in the system menu only");
+    }
+#endif
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
@@ -1084,7 +1109,6 @@ void EditorTest::aboutBoxFromTheContextMenu() {
     QCOMPARE(item, QStringLiteral("&About Quorvel..."));
     QCOMPARE(title, QStringLiteral("About Quorvel"));
 }
-#endif
 
 void EditorTest::enterPressesOnlyAFocusedButton() {
     Game game;
