@@ -441,7 +441,7 @@ void CEditorDlg::askForGameFolder() {
 
 FileError CEditorDlg::importExe(const QString& path) {
     ExeFingerprint fingerprint;
-    const FileError error = ImportFromExe(path, records(), fingerprint);
+    const FileError error = ImportFromExe(path, records(), fingerprint, &m_exeRead);
     if (!error.ok()) {
         reportExeError(error);
         return error;
@@ -578,8 +578,14 @@ void CEditorDlg::OnUpdateExe() {
         reportExeNotFound();
         return;
     }
+    // The pages hold the values as they were read: a change another
+    // program made to the file since would be overwritten unseen, so it
+    // refuses the update.
+    UpdateOptions options;
+    options.readAs = m_exeRead.isSet() ? &m_exeRead : nullptr;
+    options.written = &m_exeRead;
     QString copyMade;
-    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade);
+    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
     if (error.kind == FileErrorKind::NotDurable) {
         platform().showMessage(this,
                                {tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
