@@ -163,12 +163,50 @@ StoredValues importedAfterUpdate(ConstRecords written) {
     return StoredValues::whole(imported);
 }
 
+QString unlikeTheGameText(const ExeFingerprint& fingerprint) {
+    return QStringLiteral("does not look like the Grand Prix 3 executable %1 knows: %2")
+        .arg(programName(), fingerprint.text());
+}
+
 } // namespace
 
-int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
+void warnIfUnlikeTheGame(Console& console, const QString& path, const ExeFingerprint& fingerprint) {
+    if (!fingerprint.agrees()) {
+        console.reportError(QStringLiteral("%1: warning: %2; its values are read as they stand")
+                                .arg(shownPath(path), unlikeTheGameText(fingerprint)));
+    }
+}
+
+int requireLikeTheGame(Console& console, const QString& path, const ExeFingerprint& fingerprint,
+                       bool force) {
+    if (fingerprint.agrees()) {
+        return kExitOk;
+    }
+    if (force) {
+        console.reportError(QStringLiteral("%1: warning: %2; going ahead, as --force asks")
+                                .arg(shownPath(path), unlikeTheGameText(fingerprint)));
+        return kExitOk;
+    }
+    return refuse(console, path,
+                  unlikeTheGameText(fingerprint) +
+                      QStringLiteral(", so writing into it could damage it; nothing was written "
+                                     "(--force writes all the same)"));
+}
+
+int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
                     ParameterSet& set, FileStamp& readAs) {
     if (FileError error = ImportForUpdate(exePath, set.records(), readAs); !error.ok()) {
         return refuse(console, error);
+    }
+    // Read after the file the update is to write: a change in between
+    // refuses the update as a change since its import does.
+    ExeFingerprint fingerprint;
+    if (FileError error = readExeFingerprint(exePath, fingerprint); !error.ok()) {
+        return refuse(console, error);
+    }
+    if (int refused = requireLikeTheGame(console, exePath, fingerprint, force);
+        refused != kExitOk) {
+        return refused;
     }
     before = StoredValues::whole(set);
     refreshDerivedInRecords(set.records());

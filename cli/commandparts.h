@@ -48,11 +48,23 @@ inline constexpr char kDryRunLine[] = "dry run: nothing was written";
 // given, follows the value in brackets.
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});
 
+// One line on the error stream when the game executable at path does not
+// look like the game: its values are read as they stand.
+void warnIfUnlikeTheGame(Console& console, const QString& path, const ExeFingerprint& fingerprint);
+
+// kExitOk when the game executable at path looks like the game, or when
+// force is given (with warnIfUnlikeTheGame's line); otherwise the refusal,
+// naming what differs, since writing into another program or another
+// version of the game damages it.
+int requireLikeTheGame(Console& console, const QString& path, const ExeFingerprint& fingerprint,
+                       bool force);
+
 // The editor's start-up import of the game executable its update is to
-// write, from one open file refused as the update refuses it. before gets
-// the stored values as imported, set the same values refreshed as the pages
-// show them, readAs the file as it was read. kExitOk, or the refusal.
-int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
+// write, from one open file refused as the update refuses it, then
+// requireLikeTheGame. before gets the stored values as imported, set the
+// same values refreshed as the pages show them, readAs the file as it was
+// read. kExitOk, or the refusal.
+int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
                     ParameterSet& set, FileStamp& readAs);
 
 // The given values taken into set as the editor takes them, then the
