@@ -93,7 +93,8 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
 int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
                      bool dryRun) {
     StoredValues file;
-    if (FileError error = readStoredValues(path, file); !error.ok()) {
+    FileStamp readAs;
+    if (FileError error = readPhysicsFileValues(path, file, &readAs); !error.ok()) {
         if (error.kind == FileErrorKind::NotFound) {
             return refuse(console, path,
                           QStringLiteral("no such file; set changes an existing physics file "
@@ -124,7 +125,7 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
         return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
-    const FileError error = SavePhysicsFile(path, set.records(), dryRun);
+    const FileError error = SavePhysicsFile(path, set.records(), dryRun, &readAs);
     if (dryRun) {
         if (!error.ok()) {
             return refuse(console, error);

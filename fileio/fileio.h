@@ -63,6 +63,7 @@ struct FileContent {
     QByteArray data; // at most the bytes asked for
     qint64 size = 0; // the length of the whole file
     FileError error;
+    FileStamp stamp; // the file read, as it was read (by readFile)
 };
 
 // Opens the file with read access only and reads its first maxBytes bytes
@@ -130,6 +131,10 @@ struct ReplaceRule {
 struct ReplaceOptions {
     const ReplaceRule* rule = nullptr;
     bool dryRun = false;
+    // When set, the file must still be the file in the state it was read in
+    // (the new content was made from that read): any change since, its
+    // removal included, refuses the replacement.
+    const FileStamp* readAs = nullptr;
 };
 
 // Writes data to a temporary file beside path and renames it over path only

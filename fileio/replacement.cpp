@@ -941,6 +941,7 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
     if (FileError error = firstFailure({
             [&] { return r.locate(policy); },
             [&] { return r.exists() ? r.checkWritable() : FileError{}; },
+            [&] { return r.checkReadAs(options.readAs); },
             [&] { return r.checkRule(); },
             [&] { return r.createTemporary(); },
             [&] { return r.exists() ? r.takeOwner(r.source()) : FileError{}; },

@@ -104,7 +104,7 @@ ReadAt readerOf(const SourceFile& file) {
 
 ReadAt readerOf(const QByteArray& image) {
     return [&image](qint64 offset, qint64 length) {
-        return FileContent{image.mid(offset, length), image.size(), {}};
+        return FileContent{image.mid(offset, length), image.size(), {}, {}};
     };
 }
 

@@ -441,5 +441,39 @@ TEST(ChangedAfterTheRead, RefusesTheUpdate) {
     EXPECT_EQ(massIn(exe), 580);
 }
 
+// set on a physics file reads it, changes a value and saves it: a change
+// another program makes after the read, or the file's removal, refuses the
+// save instead of being undone by the values read before it.
+TEST(ChangedAfterTheRead, RefusesTheSaveOfAPhysicsFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("car.qvp"));
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"rewritten", [&] { return SavePhysicsFile(path, setWithMass(580).records()).ok(); }},
+        {"removed", [&] { return QFile::remove(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(SavePhysicsFile(path, setWithMass(605).records()).ok());
+        ParameterSet set;
+        PhysicsFileLoad loaded;
+        ASSERT_TRUE(LoadPhysicsFile(path, set.records(), loaded).ok());
+        ASSERT_TRUE(change()); // another program
+        const bool existed = QFileInfo::exists(path);
+        const QByteArray before = existed ? readAll(path) : QByteArray();
+        set.drivetrain.m_maxRpm = 17000;
+        for (const bool dryRun : {true, false}) {
+            const FileError error = SavePhysicsFile(path, set.records(), dryRun, &loaded.stamp);
+            EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+            EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
+        }
+        EXPECT_EQ(QFileInfo::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(readAll(path), before);
+        }
+        EXPECT_EQ(dir.entries().size(), existed ? 1 : 0);
+    }
+}
+
 } // namespace
 } // namespace vantrel::test
