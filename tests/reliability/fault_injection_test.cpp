@@ -28,6 +28,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 // A set that differs from the factory set in stored and derived values, so
 // that any change a failed run makes shows.
 ParameterSet editedSetWithDerived() {
@@ -55,11 +57,6 @@ struct Scenario {
     // then on it stays, whatever fails (another writer may rely on it).
     std::size_t copyNamedAt = 0;
 };
-
-// Names the case in gtest's failure reports.
-void PrintTo(const Scenario& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::vector<Scenario> scenarios() {
     const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();

@@ -2,6 +2,7 @@
 // factory values, a physics file, and the edited set they are written with.
 #pragma once
 
+#include "gamefile/gameexe.h"
 #include "model/parameters.h"
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
@@ -28,6 +29,15 @@ inline ParameterSet editedSet() {
     set.drivetrain.m_maxRpm = 17100;
     set.tires.m_frontLatGrip = 2004.5;
     return set;
+}
+
+// The program's two writes, each of the edited set into a file of its kind.
+inline FileError updateWithEditedSet(const QString& path) {
+    return UpdateExe(path, editedSet().records());
+}
+
+inline FileError saveEditedSet(const QString& path) {
+    return SavePhysicsFile(path, editedSet().records());
 }
 
 // The permission bits of the file, set-id bits included; 0 when it is gone.
