@@ -1,6 +1,7 @@
 #include "cli/exeupdate.h"
 
 #include "cli/changelines.h"
+#include "cli/fingerprintcheck.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 
@@ -17,10 +18,20 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 
 } // namespace
 
-int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
+int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
                     ParameterSet& set, FileStamp& readAs) {
     if (FileError error = ImportForUpdate(exePath, set.records(), readAs); !error.ok()) {
         return refuse(console, error);
+    }
+    // Read after the file the update is to write: a change in between
+    // refuses the update as a change since its import does.
+    ExeFingerprint fingerprint;
+    if (FileError error = readExeFingerprint(exePath, fingerprint); !error.ok()) {
+        return refuse(console, error);
+    }
+    if (int refused = requireLikeTheGame(console, exePath, fingerprint, force);
+        refused != kExitOk) {
+        return refused;
     }
     before = StoredValues::whole(set);
     refreshDerivedInRecords(set.records());

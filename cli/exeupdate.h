@@ -11,10 +11,11 @@
 namespace vantrel::cli {
 
 // The editor's start-up import of the game executable its update is to
-// write, from one open file refused as the update refuses it. before gets
-// the stored values as imported, set the same values refreshed as the pages
-// show them, readAs the file as it was read. kExitOk, or the refusal.
-int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
+// write, from one open file refused as the update refuses it, then
+// requireLikeTheGame. before gets the stored values as imported, set the
+// same values refreshed as the pages show them, readAs the file as it was
+// read. kExitOk, or the refusal.
+int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
                     ParameterSet& set, FileStamp& readAs);
 
 // Writes the set into the game executable as the editor's update does,

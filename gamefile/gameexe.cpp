@@ -217,13 +217,11 @@ constexpr bool mapIsByOffset() {
 }
 static_assert(mapIsByOffset(), "the spans are gathered in one pass over the map");
 
-// The parts of the file that hold the values the import reads.
+// The parts of the file that hold the mapped values: those the import
+// reads, and the write-only ones its fingerprint compares with them.
 std::vector<FileSpan> importSpans() {
     std::vector<FileSpan> spans;
     for (const ExeMapEntry& e : kExeMap) {
-        if (e.importPosition == 0) {
-            continue;
-        }
         if (!spans.empty() && e.offset - (spans.back().offset + spans.back().length) < kSpanGap) {
             spans.back().length = e.offset + e.width - spans.back().offset;
         } else {
@@ -240,7 +238,7 @@ public:
         : m_spans(std::move(spans))
         , m_data(std::move(data)) {}
 
-    // The bytes of a read value.
+    // The bytes of a mapped value.
     const char* valueAt(const ExeMapEntry& entry) const {
         for (std::size_t i = 0; i < m_spans.size(); ++i) {
             const std::int64_t start = entry.offset - m_spans[i].offset;
@@ -295,7 +293,10 @@ void patchImage(QByteArray& image, ConstRecords records) {
     }
 }
 
-FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) {
+namespace {
+
+FileError importWithFingerprint(const QString& path, Records records, FileStamp* stamp,
+                                ExeFingerprint* fingerprint) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
@@ -308,8 +309,28 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) 
         return tooShort(path, content.size);
     }
     const SpanImage image(std::move(spans), std::move(content.data));
-    importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); }, records);
+    const auto valueAt = [&image](const ExeMapEntry& entry) { return image.valueAt(entry); };
+    importValues(valueAt, records);
+    if (fingerprint != nullptr) {
+        *fingerprint = fingerprintOf(valueAt, records);
+    }
     return {};
+}
+
+} // namespace
+
+FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) {
+    return importWithFingerprint(path, records, stamp, nullptr);
+}
+
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
+                        FileStamp* stamp) {
+    return importWithFingerprint(path, records, stamp, &fingerprint);
+}
+
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint) {
+    ParameterSet scratch;
+    return ImportFromExe(path, scratch.records(), fingerprint);
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/exefingerprint.h"
 #include "model/parameters.h"
 
 #include <QByteArray>
@@ -37,6 +38,12 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp =
 // read from that file; stamp gets the file as it was read, for the update's
 // UpdateOptions::readAs.
 FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp);
+// The same, and fingerprint (when the import succeeds) says whether the
+// file is the build of the game the map describes.
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
+                        FileStamp* stamp = nullptr);
+// Only the fingerprint of the file at path.
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
 
 // The stored values as ImportFromExe reads them from a file into which
 // UpdateExe has just written these records: the mapped bytes are all the
