@@ -344,7 +344,7 @@ void importAfterUpdate(ConstRecords written, Records imported) {
 }
 
 QString safetyCopyPath(const QString& exePath) {
-    return exePath + QLatin1String(kSafetyCopySuffix);
+    return keptCopyPath(exePath, QLatin1String(kSafetyCopySuffix));
 }
 
 FileError checkGameExe(const QString& path) {
@@ -388,7 +388,6 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     if (FileError error = safetyCopyTargetError(path); !error.ok()) {
         return error;
     }
-    const QString copy = safetyCopyPath(path);
     qint64 exeSize = 0;
     PatchedCopyPlan plan;
     plan.patches = exePatches(records);
@@ -396,8 +395,8 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
         exeSize = file.size();
         return gameExeError(path, file.size(), readerOf(file));
     };
-    plan.keepOriginalAt = copy;
-    plan.checkKept = [&](const SourceFile& kept) {
+    plan.keepOriginalSuffix = QLatin1String(kSafetyCopySuffix);
+    plan.checkKept = [&](const QString& copy, const SourceFile& kept) {
         return keptCopyError(copy, kept, path, exeSize);
     };
     plan.readAs = options.readAs;
@@ -405,12 +404,12 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     PatchedCopyResult result;
     const FileError error = replaceWithPatchedCopy(path, plan, &result);
     if (safetyCopyMade != nullptr && result.originalKept) {
-        *safetyCopyMade = copy;
+        *safetyCopyMade = result.keptCopy;
     }
     if (options.written != nullptr && result.written.isSet()) {
         *options.written = result.written;
     }
-    return updateError(error, path, copy);
+    return updateError(error, path, result.keptCopy);
 }
 
 FileError checkUpdate(const QString& path) {
@@ -420,14 +419,14 @@ FileError checkUpdate(const QString& path) {
 }
 
 FileError RestoreExe(const QString& path, bool dryRun) {
-    const QString copy = safetyCopyPath(path);
-    FileError error = replaceWithCopyOf(
-        path, copy,
-        [&](const SourceFile& from, const SourceFile* target) {
-            return restoreError(path, copy, from, target);
+    QString copy;
+    FileError error = replaceWithKeptCopy(
+        path, QLatin1String(kSafetyCopySuffix),
+        [&](const QString& from, const SourceFile& kept, const SourceFile* target) {
+            return restoreError(path, from, kept, target);
         },
-        dryRun);
-    if (error.kind == FileErrorKind::NotFound && error.path == copy) {
+        dryRun, &copy);
+    if (error.kind == FileErrorKind::NotFound && !copy.isEmpty() && error.path == copy) {
         return makeFileError(FileErrorKind::NotFound, copy,
                              QStringLiteral("no such file: there is no safety copy to restore "
                                             "%1 from (the first update makes it)")

@@ -51,8 +51,13 @@ FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
 void importAfterUpdate(ConstRecords written, Records imported);
 
 // Beside the game executable, the copy of it as it was before Vantrel first
-// wrote into it: "<exe path>.vantrel-original".
+// wrote into it: "<exe path>.vantrel-original". It belongs to the file, not
+// to a name of it: reached through a symbolic link, the executable's copy
+// is the one beside the link's name when one is there (made through that
+// name before), else the one beside the file the link leads to; two there
+// that are not one file refuse the update and the restore.
 inline constexpr char kSafetyCopySuffix[] = ".vantrel-original";
+// The safety copy an update or restore of exePath now uses.
 QString safetyCopyPath(const QString& exePath);
 
 // The executable signature of a Windows executable: "MZ" at the start, the

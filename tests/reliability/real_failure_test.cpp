@@ -278,19 +278,21 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
                 expected << name.mid(5);
             }
         }
+        // The safety copy sits beside the target, with its content.
+        expected << safetyCopyOf(QStringLiteral("game.bin"));
         expected.sort();
-        // The safety copy sits beside the name given, with the target's content.
-        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName, kSafetyCopyName}));
-        EXPECT_FALSE(QFileInfo(dir.filePath(kSafetyCopyName)).isSymLink());
-        EXPECT_EQ(readAll(dir.filePath(kSafetyCopyName)), syntheticExe());
+        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName}));
+        EXPECT_FALSE(QFileInfo(safetyCopyOf(target)).isSymLink());
+        EXPECT_EQ(readAll(safetyCopyOf(target)), syntheticExe());
         EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), expected);
     }
 }
 
-// gp3.exe a link from a read-only folder into a writable one: the update
-// could write the target, but its safety copy belongs beside the link, where
-// it cannot be made; so nothing is written.
-TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
+// gp3.exe a link from a read-only folder into a writable one: the safety
+// copy belongs to the file, beside it, so the update goes through and
+// leaves the link's folder as it was (before, the copy was to go beside the
+// link, where it could not be made). The dry run says the same.
+TEST(SafetyCopy, OfALinkFromAReadOnlyFolderGoesBesideTheFile) {
     ScratchDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString game = dir.filePath(QStringLiteral("game"));
@@ -303,25 +305,19 @@ TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
     ASSERT_TRUE(dir.handOver(target, 0644) && dir.handOver(game, 0755) &&
                 dir.handOver(links, 0555));
 
-    const ChildOutcome outcome = runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
-                                            [&] { return outcomeOf(updateWithEditedSet(link)); });
-    ASSERT_EQ(outcome.problem, "");
-    EXPECT_EQ(outcome.kind, FileErrorKind::NotWritable) << outcome.message;
-    EXPECT_NE(outcome.message.find("could not make the safety copy"), std::string::npos)
-        << outcome.message;
-    EXPECT_NE(outcome.message.find(std::strerror(EACCES)), std::string::npos) << outcome.message;
-    EXPECT_EQ(readAll(target), syntheticExe());
-    EXPECT_EQ(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{kExeName});
+    for (const bool dryRun : {true, false}) {
+        const ChildOutcome outcome =
+            runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt}, [&] {
+                UpdateOptions options;
+                options.dryRun = dryRun;
+                return outcomeOf(UpdateExe(link, editedSet().records(), nullptr, options));
+            });
+        ASSERT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    }
+    EXPECT_EQ(readAll(safetyCopyOf(target)), syntheticExe());
     EXPECT_EQ(QDir(links).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{kExeName});
-
-    // With the folder writable, the same update goes through and keeps the copy there.
-    ASSERT_TRUE(dir.handOver(links, 0755));
-    const ChildOutcome allowed = runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
-                                            [&] { return outcomeOf(updateWithEditedSet(link)); });
-    EXPECT_EQ(allowed.kind, FileErrorKind::None) << allowed.message;
-    EXPECT_EQ(readAll(safetyCopyOf(link)), syntheticExe());
 }
 
 // gp3.exe changed between the import and the update. The update runs as the
