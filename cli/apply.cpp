@@ -2,8 +2,10 @@
 // loaded the physics file (or taken the values of a pack) and run "Update
 // gp3.exe".
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/exeupdate.h"
+#include "cli/namechecks.h"
 #include "cli/storedvalues.h"
+#include "cli/valuechecks.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"

@@ -1,6 +1,7 @@
 // diff A B [--json]: the stored values of two files compared bit for bit.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
 #include "cli/storedvalues.h"
 #include "packfile/valuetext.h"
 

@@ -1,7 +1,9 @@
 // export GP3EXE OUT [--json]: what the editor's Save writes right after its
 // start-up import, or the values as show --json prints them, as a pack.
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
+#include "cli/namechecks.h"
+#include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"

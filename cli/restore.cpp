@@ -1,7 +1,9 @@
 // restore GP3EXE: puts the safety copy that the first write made back over
 // the game executable.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
+#include "cli/namechecks.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 

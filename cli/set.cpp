@@ -1,9 +1,11 @@
 // set TARGET KEY=VALUE...: values typed as on the editor's pages, written
 // into a game executable as its update writes them, or into a physics file
 // as its Save writes it.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/exeupdate.h"
 #include "cli/storedvalues.h"
+#include "cli/valuechecks.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "model/textform.h"

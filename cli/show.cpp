@@ -1,7 +1,7 @@
 // show FILE [--json]: the stored values of a file, page by page or as JSON,
 // and the derived values computed from them.
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
 #include "cli/storedvalues.h"
 #include "packfile/jsonpack.h"
 #include "packfile/valuetext.h"

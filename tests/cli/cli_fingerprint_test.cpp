@@ -11,6 +11,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr qint64 kMassCopyAt = 1241736;
 
 const QString kUnlike = QStringLiteral(
@@ -27,10 +29,6 @@ struct WriteCase {
     const char* name;
     QStringList arguments; // "EXE" stands for the game executable, "IN" for a physics file
 };
-
-void PrintTo(const WriteCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UnlikeExeWrite : public CliTest, public ::testing::WithParamInterface<WriteCase> {
 protected:
@@ -104,10 +102,6 @@ struct ReadCase {
     QStringList arguments; // after the command and the executable
     QString command;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UnlikeExeRead : public CliTest, public ::testing::WithParamInterface<ReadCase> {};
 

@@ -134,7 +134,7 @@ TEST(LinkSwappedDuringSave, NeverReplacesTheOtherFile) {
     constexpr int kSaves = 300;
     int refused = 0;
     for (int i = 0; i < kSaves; ++i) {
-        const FileError error = SavePhysicsFile(link, editedSet().records());
+        const FileError error = saveEditedSet(link);
         refused += error.ok() ? 0 : 1;
     }
     done = true;
@@ -368,7 +368,7 @@ TEST(SafetyCopyMetadata, KeepsTheModificationTime) {
     ASSERT_TRUE(writeAll(exe, syntheticExe()));
     const struct timespec times[2] = {{0, UTIME_OMIT}, {978307200, 123456789}}; // 2001-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, nameOf(exe).constData(), times, 0), 0);
-    ASSERT_TRUE(UpdateExe(exe, editedSet().records()).ok());
+    ASSERT_TRUE(updateWithEditedSet(exe).ok());
     const struct timespec kept = modificationTime(dir.filePath(kSafetyCopyName));
     EXPECT_EQ(kept.tv_sec, 978307200);
     EXPECT_EQ(kept.tv_nsec, 123456789);

@@ -79,18 +79,13 @@ TEST_P(WriteBeyondFileSizeLimit, FailsAndLeavesTheFileAsItWas) {
     EXPECT_NE(readAll(path), c.existing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealFailures, WriteBeyondFileSizeLimit,
-    testing::Values(SizeLimitCase{"UpdateExe", kExeName, syntheticExe(), kSyntheticExeSize / 2,
-                                  [](const QString& path) {
-                                      return UpdateExe(path, editedSet().records());
-                                  }},
-                    SizeLimitCase{"SavePhysicsFile", kPhysicsName,
-                                  encodePhysicsFile(factorySet().records()), kPhysicsFileSize / 2,
-                                  [](const QString& path) {
-                                      return SavePhysicsFile(path, editedSet().records());
-                                  }}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(RealFailures, WriteBeyondFileSizeLimit,
+                         testing::Values(SizeLimitCase{"UpdateExe", kExeName, syntheticExe(),
+                                                       kSyntheticExeSize / 2, updateWithEditedSet},
+                                         SizeLimitCase{"SavePhysicsFile", kPhysicsName,
+                                                       encodePhysicsFile(factorySet().records()),
+                                                       kPhysicsFileSize / 2, saveEditedSet}),
+                         CaseName());
 
 // What a replacement keeps of the file it replaces. Root plays the other
 // users with ids the user database need not know: kWriter, a user in the
@@ -155,13 +150,8 @@ TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
         std::function<FileError(const QString& path)> write;
         QString copyName; // the safety copy a successful write leaves
     } writes[] = {
-        {kExeName, syntheticExe(),
-         [](const QString& path) { return UpdateExe(path, editedSet().records()); },
-         kSafetyCopyName},
-        {kPhysicsName,
-         encodePhysicsFile(factorySet().records()),
-         [](const QString& path) { return SavePhysicsFile(path, editedSet().records()); },
-         {}},
+        {kExeName, syntheticExe(), updateWithEditedSet, kSafetyCopyName},
+        {kPhysicsName, encodePhysicsFile(factorySet().records()), saveEditedSet, {}},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.fileName.toStdString());
@@ -274,7 +264,7 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
         }
         const QString link = dir.filePath(kExeName);
 
-        ASSERT_TRUE(UpdateExe(link, editedSet().records()).ok());
+        ASSERT_TRUE(updateWithEditedSet(link).ok());
         for (const auto& [name, held] : c.links) {
             EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
         }
@@ -414,11 +404,11 @@ struct PermissionCase {
 };
 
 ChildOutcome updateExeOutcome(const QString& path) {
-    return outcomeOf(UpdateExe(path, editedSet().records()));
+    return outcomeOf(updateWithEditedSet(path));
 }
 
 ChildOutcome savePhysicsOutcome(const QString& path) {
-    return outcomeOf(SavePhysicsFile(path, editedSet().records()));
+    return outcomeOf(saveEditedSet(path));
 }
 
 // A failed read must leave every parameter as it was.

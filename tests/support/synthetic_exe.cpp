@@ -179,6 +179,17 @@ ParameterSet factorySet() {
     return set;
 }
 
+ParameterSet editedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 598.75;
+    set.chassis.m_frontWeight = 47.25;
+    set.drivetrain.m_maxRpm = 17100;
+    set.drivetrain.m_actualRacePower = 831;
+    set.tires.m_frontLatGrip = 2004.5;
+    set.tires.m_rearSlipAngle = -4.5;
+    return set;
+}
+
 std::string firstDifference(ConstRecords a, ConstRecords b) {
     for (const FieldInfo& field : kFields) {
         if (!sameBits(readValue(a, field), readValue(b, field))) {

@@ -74,6 +74,11 @@ QStringList entriesOf(const QString& folder);
 // The factory set with the derived values computed.
 ParameterSet factorySet();
 
+// Differs from the factory set on every page, in stored and in derived
+// values, so that a file written with it shows, and so does any change a
+// failed read makes to a set holding it.
+ParameterSet editedSet();
+
 // The member name of the first field whose bits differ, or "" when every
 // field of the two sets is bit for bit the same.
 std::string firstDifference(ConstRecords a, ConstRecords b);
