@@ -27,7 +27,8 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     // update: the pages are read with their range tests first.
     StoredValues before;
     ParameterSet set;
-    if (int refused = importForUpdate(console, exePath, before, set); refused != kExitOk) {
+    FileStamp readAs;
+    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
         return refused;
     }
     StoredValues in;
@@ -40,7 +41,7 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
         !problem.isEmpty()) {
         return refuse(console, inPath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), dryRun);
+    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
 }
 
 const Command& applyCommand() {

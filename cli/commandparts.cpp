@@ -8,7 +8,6 @@
 #include "physfile/physfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -28,27 +27,6 @@ namespace {
 // The extension of a physics file or a pack, with its dot.
 QLatin1String extensionOf(FileKind kind) {
     return QLatin1String(kind == FileKind::Json ? kJsonExtension : kPhysicsFileExtension);
-}
-
-// Empty when a write could replace path, otherwise why not.
-QString writeAccessProblem(const QString& path) {
-    const QString target = replacedFile(path);
-    // Without POSIX file calls the write refuses a read-only file even where
-    // it could be opened for writing (a privileged process).
-    if (const QFileInfo info(target); info.exists() && !info.isWritable()) {
-        return QStringLiteral("cannot be written (it is read-only)");
-    }
-    // Opened as the write opens it first, to prove it writable; nothing is
-    // written through it.
-    if (QFile file(target);
-        file.exists() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        return QStringLiteral("cannot be written (%1)").arg(file.errorString());
-    }
-    if (const QString folder = QFileInfo(target).absolutePath(); !QFileInfo(folder).isWritable()) {
-        return QStringLiteral("cannot be written (its folder %1 takes no new file)")
-            .arg(shownPath(folder));
-    }
-    return {};
 }
 
 } // namespace
@@ -87,13 +65,6 @@ QString gameExeAsFound(const QString& path) {
         return inFolder + copy.name.chopped(copySuffix.size());
     }
     return path;
-}
-
-int requireWriteAccess(Console& console, const QString& path) {
-    if (const QString problem = writeAccessProblem(path); !problem.isEmpty()) {
-        return refuse(console, path, problem + QStringLiteral("; nothing was written"));
-    }
-    return kExitOk;
 }
 
 bool leftWritten(const FileError& error) {
@@ -195,11 +166,8 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 } // namespace
 
 int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
-                    ParameterSet& set) {
-    if (FileError error = checkUpdate(exePath); !error.ok()) {
-        return refuse(console, error);
-    }
-    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
+                    ParameterSet& set, FileStamp& readAs) {
+    if (FileError error = ImportForUpdate(exePath, set.records(), readAs); !error.ok()) {
         return refuse(console, error);
     }
     before = StoredValues::whole(set);
@@ -217,20 +185,24 @@ QString storeAndCheck(const StoredValues& given, Records set, const QString& kep
 }
 
 int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
-                 ConstRecords set, bool dryRun) {
+                 ConstRecords set, const FileStamp& readAs, bool dryRun) {
+    QString copyMade;
+    UpdateOptions options;
+    options.readAs = &readAs;
+    options.dryRun = dryRun;
+    const FileError error = UpdateExe(exePath, set, &copyMade, options);
     if (dryRun) {
-        if (int refused = requireWriteAccess(console, exePath); refused != kExitOk) {
-            return refused;
+        if (!error.ok()) {
+            return refuse(console, error);
         }
-        if (const QString copy = safetyCopyPath(exePath); !QFileInfo::exists(copy)) {
-            console.printLine(QStringLiteral("would make the safety copy %1").arg(shownPath(copy)));
+        if (!copyMade.isEmpty()) {
+            console.printLine(
+                QStringLiteral("would make the safety copy %1").arg(shownPath(copyMade)));
         }
         printDifferences(console, before, importedAfterUpdate(set));
         console.printLine(QLatin1String(kDryRunLine));
         return kExitOk;
     }
-    QString copyMade;
-    const FileError error = UpdateExe(exePath, set, &copyMade);
     if (!copyMade.isEmpty()) {
         console.printLine(QStringLiteral("made the safety copy %1 (the restore command puts it "
                                          "back)")

@@ -27,13 +27,6 @@ int requireGameExe(Console& console, const QString& path);
 // safety copy is there under a name in any case; otherwise path.
 QString gameExeAsFound(const QString& path);
 
-// kExitOk when a write could replace path (a game executable or a physics
-// file); otherwise the refusal: no write access to the file, or none to its
-// folder, where the new content and the safety copy are made. The check
-// of a dry run, which must refuse what the write would refuse; it changes
-// nothing.
-int requireWriteAccess(Console& console, const QString& path);
-
 // True when the file holds its new content: written, or written but its
 // folder could not be synced (which finishWritten reports).
 bool leftWritten(const FileError& error);
@@ -56,11 +49,11 @@ inline constexpr char kDryRunLine[] = "dry run: nothing was written";
 QString refusedValueText(const FieldInfo& field, const Value& value, const QString& note = {});
 
 // The editor's start-up import of the game executable its update is to
-// write: checkUpdate first, then ImportFromExe. before gets the stored
-// values as imported, set the same values refreshed as the pages show
-// them. kExitOk, or the refusal.
+// write, from one open file refused as the update refuses it. before gets
+// the stored values as imported, set the same values refreshed as the pages
+// show them, readAs the file as it was read. kExitOk, or the refusal.
 int importForUpdate(Console& console, const QString& exePath, StoredValues& before,
-                    ParameterSet& set);
+                    ParameterSet& set, FileStamp& readAs);
 
 // The given values taken into set as the editor takes them, then the
 // checks of its update: a physics file as its Load (RefreshDerived, with
@@ -75,12 +68,12 @@ int importForUpdate(Console& console, const QString& exePath, StoredValues& befo
 QString storeAndCheck(const StoredValues& given, Records set, const QString& keptNote,
                       const QString& target);
 
-// Writes the set into the game executable as the editor's update does, or
-// on a dry run writes nothing, and prints the change lines from before:
-// first a line naming the safety copy when the write makes one (or would),
-// and a dry run's last line. The caller has made the checks that come
-// before the write (checkUpdate first of all).
+// Writes the set into the game executable as the editor's update does,
+// refused when it is no longer the file read (readAs), or on a dry run makes
+// the update's every step before its first write; then prints the change
+// lines from before: first a line naming the safety copy when the write
+// makes one (or would), and a dry run's last line.
 int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
-                 ConstRecords set, bool dryRun);
+                 ConstRecords set, const FileStamp& readAs, bool dryRun);
 
 } // namespace vantrel::cli

@@ -34,9 +34,6 @@ int runRestore(Console& console, const QString& givenExePath, bool dryRun) {
         if (FileError error = checkRestore(exePath); !error.ok()) {
             return refuse(console, error);
         }
-        if (int refused = requireWriteAccess(console, exePath); refused != kExitOk) {
-            return refused;
-        }
         printDifferences(console, before, after);
         console.printLine(QStringLiteral("would restore ") + done);
         console.printLine(QLatin1String(kDryRunLine));

@@ -77,14 +77,15 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     // The editor's start-up import, the values typed, then its update.
     StoredValues before;
     ParameterSet set;
-    if (int refused = importForUpdate(console, exePath, before, set); refused != kExitOk) {
+    FileStamp readAs;
+    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
         return refused;
     }
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(exePath), exePath);
         !problem.isEmpty()) {
         return refuse(console, exePath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), dryRun);
+    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
 }
 
 int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
@@ -107,8 +108,10 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
                           .arg(file.presentCount())
                           .arg(kStoredFieldCount));
     }
-    // Refused here too, so that a dry run refuses what the save would.
-    if (FileError refused = checkPhysicsFileTarget(path); !refused.ok()) {
+    // The save's own steps up to its first write, first: a file it would
+    // refuse (a link to a file that is no physics file) is named as such,
+    // not by the values it holds.
+    if (FileError refused = SavePhysicsFile(path, file.values.records(), true); !refused.ok()) {
         return refuse(console, refused);
     }
     // The editor's Load, the values typed, then its Save.
@@ -119,15 +122,15 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
         return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
+    const FileError error = SavePhysicsFile(path, set.records(), dryRun);
     if (dryRun) {
-        if (int refused = requireWriteAccess(console, path); refused != kExitOk) {
-            return refused;
+        if (!error.ok()) {
+            return refuse(console, error);
         }
         printDifferences(console, file, after);
         console.printLine(QLatin1String(kDryRunLine));
         return kExitOk;
     }
-    const FileError error = SavePhysicsFile(path, set.records());
     if (!leftWritten(error)) {
         return refuse(console, error);
     }

@@ -40,9 +40,10 @@ FileContent readFile(const QString& path, qint64 maxBytes) {
 
 FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
                                  const std::function<FileError(qint64 size)>& acceptSize) {
-    return replaceWithPatchedCopy(
-        path, PatchedCopyPlan{
-                  patches, [&](const SourceFile& file) { return acceptSize(file.size()); }, {}});
+    PatchedCopyPlan plan;
+    plan.patches = patches;
+    plan.check = [&](const SourceFile& file) { return acceptSize(file.size()); };
+    return replaceWithPatchedCopy(path, plan);
 }
 
 void setFaultInjector(FaultInjector* injector) {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -37,6 +39,26 @@ struct [[nodiscard]] FileError {
 
 FileError makeFileError(FileErrorKind kind, const QString& path, const QString& reason);
 
+// Which file, in which state, as far as the system tells: any write or
+// change of its metadata moves its change time, whatever it does to the
+// size and the modification time.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    qint64 size = -1; // none yet
+    qint64 modified = 0;
+    qint64 changed = 0;
+
+    bool isSet() const { return size >= 0; }
+    bool sameFile(const FileStamp& other) const {
+        return device == other.device && index == other.index;
+    }
+    bool sameFileUnchanged(const FileStamp& other) const {
+        return sameFile(other) && size == other.size && modified == other.modified &&
+               changed == other.changed;
+    }
+};
+
 struct FileContent {
     QByteArray data; // at most the bytes asked for
     qint64 size = 0; // the length of the whole file
@@ -57,6 +79,7 @@ struct FileSpansContent {
     std::vector<QByteArray> data; // by span, each cut at the end of the file
     qint64 size = 0;              // the length of the whole file
     FileError error;
+    FileStamp stamp; // the file read, as it was read
 };
 
 // Reads only the spans, as readFile reads (one open, one read operation),
@@ -64,22 +87,64 @@ struct FileSpansContent {
 // of the file reads as what of it the file holds.
 FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans);
 
+// The existing file a patched copy is made from, as the checks of the copy
+// see it: every read comes from the very file that is then copied, so no
+// other file can take its place between the check and the write.
+class SourceFile {
+public:
+    virtual qint64 size() const = 0;
+    // Up to length bytes from offset, fewer where the file ends.
+    virtual FileContent read(qint64 offset, qint64 length) const = 0;
+
+protected:
+    ~SourceFile() = default;
+};
+
+// Opens the existing regular file at path for reading only, once, and lets
+// read see it (every read comes from that one open file); stamp (when
+// given) gets the file as it was opened.
+FileError readOpenFile(const QString& path, const std::function<FileError(const SourceFile&)>& read,
+                       FileStamp* stamp = nullptr);
+
 enum class ReplacePolicy {
     ExistingOnly,    // the file must exist and be writable
     CreateOrReplace, // a new file, or an existing writable one
 };
 
+// What kind of file a write may replace, judged on the file it really
+// replaces (the end of its links, as opened for the replacement): its real
+// name must end in extension (when the name given does) and an existing one
+// may be no longer than longest bytes; what names the kind in a refusal ("a
+// physics file"). So that neither a mistyped name nor a link ever
+// overwrites a game executable.
+struct ReplaceRule {
+    const char* extension;
+    qint64 longest;
+    const char* what;
+};
+
+// How a replacement goes: a dry run makes every step up to the first write
+// into the file (locating and opening it, its checks, opening it for
+// writing, the temporary file and its owner, the checks of a kept copy),
+// then stops and leaves everything as it was.
+struct ReplaceOptions {
+    const ReplaceRule* rule = nullptr;
+    bool dryRun = false;
+};
+
 // Writes data to a temporary file beside path and renames it over path only
 // when every byte is written and synced to the disk, and only when path is
 // still the file it was when the write began (another program's change is
-// never lost silently). A symbolic link stays a link: its final target is
+// never lost silently); options.rule, when given, is judged on the file
+// opened for the replacement. A symbolic link stays a link: its final target is
 // replaced. An existing file keeps its mode, owner and group (as far as the
 // writer may keep them; a replacement that would take access from its owner
 // or group is refused before anything is written), extended attributes and
 // access control lists. On any failure it is byte for byte what it was and
 // no temporary file is left, except when only the final sync of the folder
 // fails: the new content is then in place and the error (NotDurable) says so.
-FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy);
+FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy,
+                      const ReplaceOptions& options = {});
 
 // Bytes to put at an offset of a file.
 struct FilePatch {
@@ -95,35 +160,47 @@ struct FilePatch {
 FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
                                  const std::function<FileError(qint64 size)>& acceptSize);
 
-// The existing file a patched copy is made from, as the checks of the copy
-// see it: every read comes from the very file that is then copied, so no
-// other file can take its place between the check and the write.
-class SourceFile {
-public:
-    virtual qint64 size() const = 0;
-    // Up to length bytes from offset, fewer where the file ends.
-    virtual FileContent read(qint64 offset, qint64 length) const = 0;
-
-protected:
-    ~SourceFile() = default;
-};
-
 struct PatchedCopyPlan {
     std::vector<FilePatch> patches; // each within a file that check accepts
     // Sees the file before anything is written and may refuse it.
     std::function<FileError(const SourceFile&)> check;
     // When set and nothing has this name, the file as it was is first copied
     // there, as copyToNewFile copies, once every check has passed: the file
-    // is replaced only when its copy is complete, a failed copy leaves no
-    // copy and writes nothing, and a failed replacement takes the copy it
-    // made away again. An existing file of that name is never touched.
+    // is replaced only when its copy is complete and on the disk. A copy,
+    // once it has its name, is never taken away again, whatever happens
+    // next: another writer may already rely on it. An existing file of that
+    // name is never touched; it must be a regular file of its own (no link,
+    // not the file itself, no other name for it), which checkKept then sees.
     QString keepOriginalAt;
+    std::function<FileError(const SourceFile& kept)> checkKept;
+    // When set, the file must still be the file in the state it was read in
+    // (the values the patches come from were read then): any change since
+    // refuses the replacement.
+    const FileStamp* readAs = nullptr;
+    bool dryRun = false;
+};
+
+// What a patched copy did.
+struct PatchedCopyResult {
+    bool originalKept = false; // this call made the kept copy (a dry run: would make it)
+    FileStamp written;         // the new file, once in place
 };
 
 // replaceWithPatchedCopy with checks that read the file and a kept copy of
-// the original; originalKept (when given) says whether this call made it.
+// the original.
 FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
-                                 bool* originalKept = nullptr);
+                                 PatchedCopyResult* result = nullptr);
+
+// Replaces path (or creates it when it is gone) by a copy of the existing
+// regular file `from`, as replaceWithPatchedCopy replaces: memory bounded,
+// holes kept, and `from` checked to be the same unchanged file from the
+// first read to the rename. check sees `from` first; fromMustBeOwn refuses a
+// `from` that is a link or has another name (it must be a file of its
+// own). A new file gets from's metadata.
+FileError replaceWithCopyOf(
+    const QString& path, const QString& from,
+    const std::function<FileError(const SourceFile& from, const SourceFile* target)>& check,
+    bool dryRun = false);
 
 // Makes `to` an exact copy of the existing regular file `from`: content and
 // metadata (mode, owner and group as far as they can be kept, extended
@@ -134,20 +211,24 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
 // remains.
 FileError copyToNewFile(const QString& from, const QString& to);
 
-// The primitive operations of the functions above, in the order they occur.
-// readFile and readFileSpans open, then read. A replacement opens the existing file to prove
-// it writable (replaceWithPatchedCopy opens it for reading first), opens the
-// temporary file, gives it the owner and group of the file it replaces,
-// copies the file into it (replaceWithPatchedCopy), writes, gives it the
-// mode and extended attributes, syncs it, names (where it was created
-// unnamed) and closes it, renames it over the file (after checking that the
-// file is still the one it started from) and syncs the folder. A new file
-// has no owner or metadata step. The checks of a plan read (Read); a kept
-// copy, made after the temporary file is closed and before the rename,
-// opens its own temporary file, gives it the owner, copies, gives it the
-// metadata, syncs, names and closes it, renames it to its name (never over
-// a file) and syncs its folder; copyToNewFile opens the source first and
-// then does the same.
+// The primitive operations of the functions above, in the order they occur;
+// one design runs them on every system (a step a system does not need, as
+// Windows' owner step and folder sync, still counts, so that the order is
+// the same everywhere). readFile, readFileSpans and readOpenFile open, then
+// read. A replacement opens the existing file for writing, to prove it
+// writable (replaceWithPatchedCopy opens it for reading first and its check
+// reads), opens the temporary file and gives it the owner and group of the
+// file it replaces; an existing kept copy is then opened, read by its
+// check, synced and its folder synced. After that come the writes, which a
+// dry run never reaches: the copy (replaceWithPatchedCopy, a restore),
+// the write, the mode and extended attributes, the sync, naming (where it
+// was created unnamed) and closing; a new kept copy opens its own temporary
+// file, gives it the owner, copies, gives it the metadata, syncs, names
+// and closes it, renames it to its name (never over a file) and syncs its
+// folder; last the rename over the file (after checking that the file is
+// still the one it started from) and the sync of the folder. A new file has
+// no owner or metadata step. copyToNewFile opens the source first and then
+// makes a new copy; a restore opens the copy first.
 enum class FileOp {
     Open,
     Read,

@@ -1,5 +1,5 @@
-// What the POSIX and the Windows file code share, so that both report alike
-// whatever system runs them; not for other layers.
+// Small helpers of the file code every system runs (reads and the order
+// of steps); not for other layers.
 #pragma once
 
 #include "fileio/fileio.h"

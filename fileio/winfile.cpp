@@ -9,10 +9,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include "fileio/fileio.h"
-
-#include "fileio/faults.h"
-#include "fileio/platformshared.h"
+#include "fileio/platform.h"
 
 #include <QDir>
 
@@ -31,6 +28,10 @@
 
 namespace vantrel {
 namespace {
+
+using platform::Failure;
+using platform::Outcome;
+using platform::Why;
 
 // --- Names and reasons ---
 
@@ -69,7 +70,7 @@ bool isDevice(const std::wstring& name) {
 }
 
 // A long name as the user knows it, without the prefix.
-QString shownName(const std::wstring& name) {
+QString shownLongName(const std::wstring& name) {
     if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         return QStringLiteral("\\\\") + QString::fromStdWString(name.substr(8));
     }
@@ -110,94 +111,10 @@ bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The running game holds its executable open with read sharing only, so
-// the likeliest holder of an .exe is the game itself.
-QString inUseText(const QString& path) {
-    const bool executable = path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
-    return executable ? QStringLiteral("is in use by another program (is the game running?)")
-                      : QStringLiteral("is in use by another program");
-}
-
-// The cause of a failed operation: the injected fault or the system's.
-struct Failure {
-    DWORD error = ERROR_SUCCESS; // none for an injected fault
-    QString reason;
-};
-
-// Asks the injector, then runs the call; a call reports failure by false
-// with the thread's last error set.
-template <class Call> std::optional<Failure> attempt(FileOp op, const QString& path, Call call) {
-    if (fault::injected(op, path)) {
-        return Failure{ERROR_SUCCESS, fault::injectedReason()};
-    }
-    if (call()) {
-        return std::nullopt;
-    }
-    const DWORD error = ::GetLastError();
-    return Failure{error, isInUse(error) ? inUseText(path) : systemText(error)};
-}
-
-// A file held open by another program cannot be written now, whichever
-// step found it so.
-FileError inUse(const QString& path, const Failure& why) {
-    return makeFileError(FileErrorKind::NotWritable, path,
-                         QStringLiteral("%1; nothing was written").arg(why.reason));
-}
-
-FileError nothingWritten(FileErrorKind kind, const QString& path, const QString& what,
-                         const Failure& why) {
-    if (isInUse(why.error)) {
-        return inUse(path, why);
-    }
-    return makeFileError(kind, path,
-                         QStringLiteral("%1 (%2); nothing was written").arg(what, why.reason));
-}
-
-FileError notFound(const QString& path) {
-    return makeFileError(FileErrorKind::NotFound, path, QStringLiteral("no such file"));
-}
-
-// --- Handles and what they tell of their file ---
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle)
-        : m_handle(handle) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_handle = std::exchange(other.m_handle, INVALID_HANDLE_VALUE);
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    // Closes now and says whether the system reported the close as done.
-    bool close() {
-        const HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
-        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle) != 0;
-    }
-
-private:
-    void reset() {
-        if (valid()) {
-            ::CloseHandle(m_handle);
-            m_handle = INVALID_HANDLE_VALUE;
-        }
-    }
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
-
-Handle openExisting(const std::wstring& name, DWORD access, DWORD share) {
-    return Handle(::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+platform::Handle openExisting(const std::wstring& name, DWORD access, DWORD share,
+                              DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    return platform::Handle(
+        ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -205,52 +122,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // what is read is one state of the file; renaming it stays possible, and
 // the check before the replacement sees it.
 constexpr DWORD kShareNoWriters = FILE_SHARE_READ | FILE_SHARE_DELETE;
-
-// Which file a handle is, and the state of its content as far as the
-// system tells: any write or change of metadata moves the change time,
-// whatever it does to the size and the modification time.
-struct FileState {
-    DWORD volume = 0;
-    std::uint64_t index = 0;
-    qint64 size = 0;
-    DWORD attributes = 0;
-    LARGE_INTEGER lastWrite{};
-    LARGE_INTEGER change{};
-};
-
-std::optional<FileState> stateOf(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    FILE_BASIC_INFO basic{};
-    if (!::GetFileInformationByHandle(handle, &info) ||
-        !::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-        return std::nullopt;
-    }
-    FileState state;
-    state.volume = info.dwVolumeSerialNumber;
-    state.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    state.size = static_cast<qint64>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
-    state.attributes = info.dwFileAttributes;
-    state.lastWrite = basic.LastWriteTime;
-    state.change = basic.ChangeTime;
-    return state;
-}
-
-bool sameFile(const FileState& a, const FileState& b) {
-    return a.volume == b.volume && a.index == b.index;
-}
-
-bool sameFileUnchanged(const FileState& a, const FileState& b) {
-    return sameFile(a, b) && a.size == b.size && a.lastWrite.QuadPart == b.lastWrite.QuadPart &&
-           a.change.QuadPart == b.change.QuadPart;
-}
-
-// Only a file on a disk holds the editor's data: a pipe or a device (NUL,
-// COM1) has no content of its own.
-QString notAFileReason(DWORD attributes) {
-    return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-               ? QStringLiteral("is a folder")
-               : QStringLiteral("is not a regular file");
-}
 
 bool isDiskFile(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_DISK;
@@ -298,14 +169,14 @@ bool transferAt(Byte* bytes, qint64 size, qint64 offset, DWORD stalled, Transfer
     return true;
 }
 
-bool readAt(HANDLE handle, char* bytes, qint64 size, qint64 offset) {
+bool readBytesAt(HANDLE handle, char* bytes, qint64 size, qint64 offset) {
     return transferAt(bytes, size, offset, ERROR_HANDLE_EOF,
                       [handle](char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
                           return ::ReadFile(handle, b, n, done, at) != 0;
                       });
 }
 
-bool writeAt(HANDLE handle, const char* bytes, qint64 size, qint64 offset) {
+bool writeBytesAt(HANDLE handle, const char* bytes, qint64 size, qint64 offset) {
     return transferAt(bytes, size, offset, ERROR_DISK_FULL,
                       [handle](const char* b, DWORD n, DWORD* done, OVERLAPPED* at) {
                           return ::WriteFile(handle, b, n, done, at) != 0;
@@ -315,12 +186,12 @@ bool writeAt(HANDLE handle, const char* bytes, qint64 size, qint64 offset) {
 constexpr qint64 kCopyBuffer = 64 * 1024;
 
 // Copies the first size bytes through a small buffer, whatever the size.
-bool copyContent(HANDLE from, HANDLE to, qint64 size) {
+bool copyBytes(HANDLE from, HANDLE to, qint64 size) {
     std::vector<char> buffer(static_cast<std::size_t>(kCopyBuffer));
     for (qint64 offset = 0; offset < size; offset += kCopyBuffer) {
         const qint64 chunk = std::min(kCopyBuffer, size - offset);
-        if (!readAt(from, buffer.data(), chunk, offset) ||
-            !writeAt(to, buffer.data(), chunk, offset)) {
+        if (!readBytesAt(from, buffer.data(), chunk, offset) ||
+            !writeBytesAt(to, buffer.data(), chunk, offset)) {
             return false;
         }
     }
@@ -346,7 +217,8 @@ bool keepsAccessLists(HANDLE handle) {
 // Gives `to` the access control list of `from` and those of its attributes
 // that are kept. ReplaceFileW merges both on Windows itself, but Wine's does
 // not, and a copy gets neither; set here, they are kept everywhere.
-bool copyMetadata(HANDLE from, HANDLE to, DWORD attributes, DWORD kept) {
+bool copyMetadata(HANDLE from, HANDLE to, DWORD attributes, DWORD kept,
+                  const LARGE_INTEGER* lastWrite) {
     if (keepsAccessLists(from)) {
         DWORD needed = 0;
         ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
@@ -359,75 +231,13 @@ bool copyMetadata(HANDLE from, HANDLE to, DWORD attributes, DWORD kept) {
     }
     FILE_BASIC_INFO basic{}; // zero times: left as they are
     basic.FileAttributes = (attributes & kept) | FILE_ATTRIBUTE_ARCHIVE;
+    if (lastWrite != nullptr) {
+        basic.LastWriteTime = *lastWrite;
+    }
     return ::SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-// --- Temporary files and the leftovers of killed runs ---
-//
-// ".vantrel.<hash of the file's name>.<writer's process id>.<6 random
-// characters>", as on every system: telling which file it belongs to and
-// whether its writer still runs.
-
-constexpr wchar_t kTempTag[] = L".vantrel.";
-constexpr int kRandomLength = 6;
-constexpr wchar_t kRandomAlphabet[] =
-    L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// FNV-1a over the name's UTF-8 bytes, as 8 hex digits.
-std::wstring tempPrefix(const std::wstring& leaf) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : QString::fromStdWString(leaf).toUtf8()) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    const QString hex = QString::number(hash, 16).rightJustified(8, QLatin1Char('0'));
-    return kTempTag + hex.toStdWString() + L'.';
-}
-
-std::wstring randomPart() {
-    static std::mt19937 generator{std::random_device{}() ^
-                                  static_cast<unsigned>(::GetCurrentProcessId())};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(kRandomAlphabet)) - 2);
-    std::wstring part(kRandomLength, L'\0');
-    for (wchar_t& c : part) {
-        c = kRandomAlphabet[pick(generator)];
-    }
-    return part;
-}
-
-// The writer's process id when entry is exactly a temporary name of the
-// file with this prefix.
-std::optional<DWORD> writerOf(const std::wstring& entry, const std::wstring& prefix) {
-    if (entry.rfind(prefix, 0) != 0) {
-        return std::nullopt;
-    }
-    const std::wstring rest = entry.substr(prefix.size());
-    const std::size_t dot = rest.find(L'.');
-    if (dot == 0 || dot == std::wstring::npos || dot > 10 || rest[0] == L'0' ||
-        rest.size() != dot + 1 + kRandomLength) {
-        return std::nullopt;
-    }
-    std::uint64_t pid = 0;
-    for (std::size_t i = 0; i < dot; ++i) {
-        if (rest[i] < L'0' || rest[i] > L'9') {
-            return std::nullopt;
-        }
-        pid = pid * 10 + static_cast<std::uint64_t>(rest[i] - L'0');
-    }
-    for (std::size_t i = dot + 1; i < rest.size(); ++i) {
-        if (std::wstring_view(kRandomAlphabet).find(rest[i]) == std::wstring_view::npos) {
-            return std::nullopt;
-        }
-    }
-    if (pid > 0xFFFFFFFFu) {
-        return std::nullopt;
-    }
-    return static_cast<DWORD>(pid);
-}
-
 bool writerIsGone(DWORD pid) {
-    if (pid == ::GetCurrentProcessId()) {
-        return false;
-    }
     const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (process != nullptr) {
         DWORD code = 0;
@@ -438,31 +248,6 @@ bool writerIsGone(DWORD pid) {
     return ::GetLastError() == ERROR_INVALID_PARAMETER; // no such process
 }
 
-// Removes the temporary files of runs on this file whose writers have
-// ended: plain files of exactly our pattern only. Nothing depends on it, so
-// any failure here just leaves them.
-void removeLeftovers(const std::wstring& folder, const std::wstring& prefix) {
-    WIN32_FIND_DATAW entry{};
-    const std::wstring pattern = folder + prefix + L'*';
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                             FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    std::vector<std::wstring> gone;
-    do {
-        const std::optional<DWORD> writer = writerOf(entry.cFileName, prefix);
-        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if (writer && (entry.dwFileAttributes & kNotPlain) == 0 && writerIsGone(*writer)) {
-            gone.emplace_back(entry.cFileName);
-        }
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    for (const std::wstring& leftover : gone) {
-        ::DeleteFileW((folder + leftover).c_str());
-    }
-}
-
 // Deletes a file of ours; a read-only mark (which a copy may carry) is
 // taken off first.
 void removeFile(const std::wstring& name) {
@@ -471,63 +256,6 @@ void removeFile(const std::wstring& name) {
         ::DeleteFileW(name.c_str());
     }
 }
-
-// A temporary file beside the file it is written for, open to this process
-// alone, and removed when it goes away unless it has been renamed meanwhile.
-class TempFile {
-public:
-    TempFile() = default;
-    ~TempFile() {
-        m_handle.close();
-        if (!m_name.empty()) {
-            removeFile(m_name);
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    // Creates a new temporary file for the file of this long name; false
-    // with the last error set when that fails.
-    bool create(const std::wstring& target) {
-        const std::wstring folder = folderOf(target);
-        const std::wstring prefix = tempPrefix(leafOf(target));
-        // A run killed inside ReplaceFileW may have left the original under
-        // a backup name and nothing under its own: then a leftover may be
-        // the only copy, and all are kept.
-        if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            removeLeftovers(folder, prefix);
-        }
-        m_prefix = folder + prefix + std::to_wstring(::GetCurrentProcessId()) + L'.';
-        constexpr int kAttempts = 64;
-        for (int i = 0; i < kAttempts; ++i) {
-            const std::wstring candidate = freshName();
-            m_handle = Handle(::CreateFileW(candidate.c_str(),
-                                            GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, 0,
-                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (m_handle.valid()) {
-                m_name = candidate;
-                return true;
-            }
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                return false;
-            }
-        }
-        return false;
-    }
-    HANDLE get() const { return m_handle.get(); }
-    bool close() { return m_handle.close(); }
-    const std::wstring& name() const { return m_name; }
-    // Another name of the same pattern, which no file has.
-    std::wstring freshName() const { return m_prefix + randomPart(); }
-    // The file now has another name, which is not the temporary's to remove.
-    void renamed() { m_name.clear(); }
-
-private:
-    Handle m_handle;
-    std::wstring m_prefix; // the folder and the start of this process's names
-    std::wstring m_name;   // once created
-};
 
 // A virus scanner or an indexer may hold a file for a moment, as it reads
 // a file just written: a rename refused as in use or as denied is tried
@@ -554,7 +282,7 @@ template <class Rename, class Done> bool renameWhileHeldBriefly(Rename rename, D
 // Renames without replacing: a file that has the name meanwhile stays
 // (ERROR_ALREADY_EXISTS). Windows syncs no folder; the rename is written
 // through instead.
-bool renameNoReplace(const std::wstring& from, const std::wstring& to, bool& taken) {
+bool moveNoReplace(const std::wstring& from, const std::wstring& to, bool& taken) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
@@ -564,561 +292,383 @@ bool renameNoReplace(const std::wstring& from, const std::wstring& to, bool& tak
     return false;
 }
 
-// --- A copy under a new name ---
-
-// One copy of an open file to a name that nothing has yet. The copy, once
-// in place, can be taken away again while it is still the file this copy
-// made.
-class NewCopy {
-public:
-    NewCopy(const QString& from, HANDLE source, const FileState& original, const QString& to)
-        : m_from(from)
-        , m_source(source)
-        , m_original(original)
-        , m_to(to) {}
-    NewCopy(const NewCopy&) = delete;
-    NewCopy& operator=(const NewCopy&) = delete;
-
-    // Whether anything has the name: a link there is a file there.
-    FileError locate() {
-        m_name = longName(m_to);
-        m_exists = ::GetFileAttributesW(m_name.c_str()) != INVALID_FILE_ATTRIBUTES;
-        const DWORD error = ::GetLastError();
-        if (!m_exists && !isMissing(error)) {
-            return failed(FileErrorKind::NotWritable, QStringLiteral("cannot be written"),
-                          Failure{error, systemText(error)});
-        }
-        return {};
-    }
-    bool exists() const { return m_exists; }
-
-    FileError make();
-
-    // Removes the copy made, unless another file has its name by now.
-    void takeAway() {
-        if (m_inPlace) {
-            Handle now = openExisting(m_name, FILE_READ_ATTRIBUTES, kShareAll);
-            const std::optional<FileState> state = now.valid() ? stateOf(now.get()) : std::nullopt;
-            if (state && sameFile(*state, m_made)) {
-                now.close();
-                removeFile(m_name);
-            }
-        }
-        m_inPlace = false;
-    }
-
-private:
-    FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
-        return makeFileError(kind, m_to, QStringLiteral("%1 (%2)").arg(what, why.reason));
-    }
-
-    QString m_from;
-    HANDLE m_source;
-    FileState m_original;
-    QString m_to;
-    std::wstring m_name;
-    bool m_exists = false;
-    TempFile m_temp;
-    FileState m_made; // the copy, once synced
-    bool m_inPlace = false;
-};
-
 // A copy keeps the read-only mark too: it is a file of its own, not a
 // replacement that the mark would forbid.
 constexpr DWORD kCopiedAttributes = kKeptAttributes | FILE_ATTRIBUTE_READONLY;
 
-FileError NewCopy::make() {
-    if (const std::optional<Failure> failure =
-            attempt(FileOp::Open, m_to, [this] { return m_temp.create(m_name); })) {
-        return failed(FileErrorKind::NotWritable,
-                      QStringLiteral("cannot create a temporary file beside it"), *failure);
+// --- From error codes to failures ---
+
+Why whyOf(DWORD error) {
+    if (isMissing(error)) {
+        return Why::Missing;
     }
-    const std::optional<Failure> copyFailure = attempt(FileOp::Copy, m_to, [this] {
-        return copyContent(m_source, m_temp.get(), m_original.size);
-    });
-    const std::optional<FileState> now = stateOf(m_source);
-    if (!now || !sameFileUnchanged(*now, m_original)) {
-        return makeFileError(FileErrorKind::Changed, m_to,
-                             QStringLiteral("another program changed %1 while it was being copied")
-                                 .arg(QDir::toNativeSeparators(m_from)));
+    if (isInUse(error)) {
+        return Why::InUse;
     }
-    if (copyFailure) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("copying failed"), *copyFailure);
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        return Why::Exists;
     }
-    if (const std::optional<Failure> failure = attempt(FileOp::Metadata, m_to, [this] {
-            return copyMetadata(m_source, m_temp.get(), m_original.attributes, kCopiedAttributes);
-        })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("giving it the original's metadata failed"), *failure);
-    }
-    std::optional<FileState> made;
-    if (const std::optional<Failure> failure = attempt(FileOp::Sync, m_to, [&] {
-            return ::FlushFileBuffers(m_temp.get()) && (made = stateOf(m_temp.get()));
-        })) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
-                      *failure);
-    }
-    m_made = *made;
-    if (const std::optional<Failure> failure =
-            attempt(FileOp::Close, m_to, [this] { return m_temp.close(); })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("closing the temporary file failed"), *failure);
-    }
-    bool taken = false;
-    if (const std::optional<Failure> failure = attempt(FileOp::Rename, m_to, [&] {
-            return renameWhileHeldBriefly(
-                [&] { return renameNoReplace(m_temp.name(), m_name, taken); },
-                [&] { return taken; });
-        })) {
-        return taken ? makeFileError(FileErrorKind::Changed, m_to,
-                                     QStringLiteral("another program created it meanwhile; it "
-                                                    "was left as it is"))
-                     : failed(FileErrorKind::WriteFailed,
-                              QStringLiteral("giving it its name failed"), *failure);
-    }
-    m_temp.renamed();
-    m_inPlace = true;
-    return {};
+    return Why::Other;
 }
 
-// --- The replacement ---
+Failure systemFailure(DWORD error = ::GetLastError()) {
+    return Failure{systemText(error), whyOf(error)};
+}
 
-// One replacement of one file: the steps share the file as it was when the
-// replacement began, the handles that keep other writers out of it, and the
-// temporary file.
-class Replacement final : public SourceFile {
-public:
-    explicit Replacement(const QString& path)
-        : m_path(path) {}
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
-
-    // Finds the file path names; exists then says whether there is one to
-    // replace.
-    FileError locate(ReplacePolicy policy);
-    bool exists() const { return m_exists; }
-
-    // Opens the existing file for reading, as the source of the copy.
-    FileError openSource();
-    // Proves the existing file writable by opening it for writing, which
-    // also keeps every other writer out until the replacement. Without a
-    // source, the file opened becomes the source of the metadata.
-    FileError checkWritable();
-    qint64 size() const override { return m_original.size; }
-    // Reads the file the replacement copies.
-    FileContent read(qint64 offset, qint64 length) const override;
-
-    FileError createTemporary();
-    FileError copySource();
-    FileError writePatches(const std::vector<FilePatch>& patches);
-    // Gives the temporary file its metadata, syncs and closes it.
-    FileError complete();
-    // Copies the file as it was to `to`, unless something has that name;
-    // kept holds the copy made.
-    FileError keepOriginal(const QString& to, std::optional<NewCopy>& kept);
-    // Puts the temporary file in the file's place.
-    FileError commit();
-
-private:
-    FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
-        return nothingWritten(kind, m_path, what, why);
+// A call that reports failure by false with the thread's last error set.
+template <class Call> Outcome result(Call call) {
+    if (call()) {
+        return std::nullopt;
     }
-    FileError changed(const QString& what) const {
-        return makeFileError(
-            FileErrorKind::Changed, m_path,
-            QStringLiteral("%1 while it was being updated; nothing was written").arg(what));
-    }
-    HANDLE source() const { return m_source.valid() ? m_source.get() : m_writable.get(); }
-    bool replaceExisting(std::optional<FileError>& refused);
+    return systemFailure();
+}
 
-    QString m_path;
-    std::wstring m_name; // the long name of the file to replace
-    bool m_exists = false;
-    Handle m_source;      // the existing file, for reading
-    Handle m_writable;    // the existing file, opened for writing
-    FileState m_original; // as it was when the replacement began
-    TempFile m_temp;
+struct HandleInfo {
+    BY_HANDLE_FILE_INFORMATION file{};
+    FILE_BASIC_INFO basic{};
 };
 
-FileError Replacement::locate(ReplacePolicy policy) {
-    m_name = longName(m_path);
-    if (isDevice(m_name)) {
-        return makeFileError(
-            FileErrorKind::NotWritable, m_path,
-            QStringLiteral("cannot be written (%1)").arg(notAFileReason(INVALID_FILE_ATTRIBUTES)));
+std::optional<HandleInfo> infoOf(HANDLE handle) {
+    HandleInfo info;
+    if (!::GetFileInformationByHandle(handle, &info.file) ||
+        !::GetFileInformationByHandleEx(handle, FileBasicInfo, &info.basic, sizeof info.basic)) {
+        return std::nullopt;
     }
-    m_exists = ::GetFileAttributesW(m_name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const DWORD error = ::GetLastError();
-    if (!m_exists && !isMissing(error)) {
-        return makeFileError(FileErrorKind::NotWritable, m_path,
-                             isInUse(error)
-                                 ? inUseText(m_path)
-                                 : QStringLiteral("cannot be written (%1)").arg(systemText(error)));
-    }
-    if (!m_exists && policy == ReplacePolicy::ExistingOnly) {
-        return notFound(m_path);
-    }
-    return {};
+    return info;
 }
 
-FileError Replacement::openSource() {
-    std::optional<FileState> state;
-    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
-        m_source = openExisting(m_name, GENERIC_READ, kShareAll);
-        return m_source.valid() && (state = stateOf(m_source.get()));
-    });
-    const auto cannot = [this](const QString& why) {
-        return makeFileError(FileErrorKind::CannotOpen, m_path,
-                             QStringLiteral("cannot be opened (%1)").arg(why));
-    };
-    if (failure && isMissing(failure->error)) {
-        return notFound(m_path);
-    }
-    if (failure && isInUse(failure->error)) {
-        return inUse(m_path, *failure);
-    }
-    const DWORD attributes = ::GetFileAttributesW(m_name.c_str());
-    if (failure && attributes != INVALID_FILE_ATTRIBUTES &&
+FileStamp stampFrom(const HandleInfo& info) {
+    FileStamp stamp;
+    stamp.device = info.file.dwVolumeSerialNumber;
+    stamp.index = (std::uint64_t{info.file.nFileIndexHigh} << 32) | info.file.nFileIndexLow;
+    stamp.size = static_cast<qint64>((std::uint64_t{info.file.nFileSizeHigh} << 32) |
+                                     info.file.nFileSizeLow);
+    stamp.modified = info.basic.LastWriteTime.QuadPart;
+    stamp.changed = info.basic.ChangeTime.QuadPart;
+    return stamp;
+}
+
+std::wstring wide(const platform::NativeName& name) {
+    return name.toStdWString();
+}
+
+std::wstring fullName(const platform::Folder& folder, const platform::NativeName& name) {
+    return wide(folder.name + name);
+}
+
+// Why an open failed: a folder or a device is named as such.
+Failure openFailure(const std::wstring& name, DWORD error) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (!isMissing(error) && !isInUse(error) && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return cannot(notAFileReason(attributes));
+        return Failure{{}, Why::Folder};
     }
-    if (failure) {
-        return cannot(failure->reason);
-    }
-    if (!isDiskFile(m_source.get())) {
-        return cannot(notAFileReason(state->attributes));
-    }
-    m_original = *state;
-    return {};
+    return systemFailure(error);
 }
 
-FileError Replacement::checkWritable() {
-    const auto cannot = [this](const QString& why) {
-        return makeFileError(FileErrorKind::NotWritable, m_path,
-                             QStringLiteral("cannot be written (%1)").arg(why));
-    };
-    Handle writable;
-    std::optional<FileState> state;
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    bool refused = false;
-    const std::optional<Failure> failure = attempt(FileOp::Open, m_path, [&] {
-        // Asked first: a privileged process may open a read-only file for
-        // writing, but a replacement would drop the mark's protection.
-        attributes = ::GetFileAttributesW(m_name.c_str());
-        refused = attributes != INVALID_FILE_ATTRIBUTES &&
-                  (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
-        if (refused) {
-            return true;
-        }
-        writable = openExisting(m_name, GENERIC_READ | GENERIC_WRITE, kShareNoWriters);
-        return writable.valid() && (state = stateOf(writable.get()));
-    });
-    if (failure && isMissing(failure->error)) {
-        return notFound(m_path);
+// Opens a file on a disk and gives its stamp.
+Outcome openDiskFile(const std::wstring& name, DWORD access, DWORD share, platform::Handle& file,
+                     FileStamp& stamp) {
+    file = openExisting(name, access, share);
+    if (!file.valid()) {
+        return openFailure(name, ::GetLastError());
     }
-    if (failure && isInUse(failure->error)) {
-        return inUse(m_path, *failure);
+    if (!isDiskFile(file.get())) {
+        return Failure{{}, Why::NotAFile};
     }
-    if (failure) {
-        return cannot(failure->reason);
+    const std::optional<HandleInfo> info = infoOf(file.get());
+    if (!info) {
+        return systemFailure();
     }
-    if (refused && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return cannot(notAFileReason(attributes));
+    if (info->file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return Failure{{}, Why::Folder};
     }
-    if (refused) {
-        return cannot(QStringLiteral("it is read-only"));
-    }
-    if (!isDiskFile(writable.get())) {
-        return cannot(notAFileReason(attributes));
-    }
-    if (!m_source.valid()) {
-        m_original = *state;
-    } else if (!sameFile(*state, m_original)) {
-        return makeFileError(FileErrorKind::Changed, m_path,
-                             QStringLiteral("another program replaced it while it was being "
-                                            "read; nothing was written"));
-    }
-    if (const std::optional<std::wstring> real = finalName(writable.get())) {
-        m_name = *real;
-    }
-    m_writable = std::move(writable);
-    return {};
+    stamp = stampFrom(*info);
+    return std::nullopt;
 }
-
-FileContent Replacement::read(qint64 offset, qint64 length) const {
-    FileContent content;
-    content.size = m_original.size;
-    const qint64 start = std::clamp<qint64>(offset, 0, content.size);
-    content.data = QByteArray(std::clamp<qint64>(length, 0, content.size - start), '\0');
-    bool endedEarly = false;
-    if (const std::optional<Failure> failure = attempt(FileOp::Read, m_path, [&] {
-            if (readAt(source(), content.data.data(), content.data.size(), start)) {
-                return true;
-            }
-            endedEarly = ::GetLastError() == ERROR_HANDLE_EOF;
-            return false;
-        })) {
-        content.data.clear();
-        content.error = platform::readFailed(m_path, endedEarly, failure->reason);
-    }
-    return content;
-}
-
-FileError Replacement::createTemporary() {
-    if (const std::optional<Failure> failure =
-            attempt(FileOp::Open, m_path, [this] { return m_temp.create(m_name); })) {
-        return failed(FileErrorKind::NotWritable,
-                      QStringLiteral("cannot create a temporary file beside it"), *failure);
-    }
-    return {};
-}
-
-FileError Replacement::copySource() {
-    if (const std::optional<Failure> failure = attempt(FileOp::Copy, m_path, [this] {
-            return copyContent(source(), m_temp.get(), m_original.size);
-        })) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("copying it failed"), *failure);
-    }
-    return {};
-}
-
-FileError Replacement::writePatches(const std::vector<FilePatch>& patches) {
-    const std::optional<Failure> failure = attempt(FileOp::Write, m_path, [&] {
-        return std::all_of(patches.begin(), patches.end(), [this](const FilePatch& patch) {
-            return writeAt(m_temp.get(), patch.bytes.constData(), patch.bytes.size(), patch.offset);
-        });
-    });
-    if (failure) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing failed"), *failure);
-    }
-    return {};
-}
-
-FileError Replacement::complete() {
-    if (m_exists) {
-        if (const std::optional<Failure> failure = attempt(FileOp::Metadata, m_path, [this] {
-                return copyMetadata(source(), m_temp.get(), m_original.attributes, kKeptAttributes);
-            })) {
-            return failed(FileErrorKind::WriteFailed,
-                          QStringLiteral("giving it the original's metadata failed"), *failure);
-        }
-    }
-    if (const std::optional<Failure> failure = attempt(
-            FileOp::Sync, m_path, [this] { return ::FlushFileBuffers(m_temp.get()) != 0; })) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
-                      *failure);
-    }
-    if (const std::optional<Failure> failure =
-            attempt(FileOp::Close, m_path, [this] { return m_temp.close(); })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("closing the temporary file failed"), *failure);
-    }
-    return {};
-}
-
-FileError Replacement::keepOriginal(const QString& to, std::optional<NewCopy>& kept) {
-    kept.emplace(m_path, source(), m_original, to);
-    FileError error = kept->locate();
-    if (error.ok() && !kept->exists()) {
-        error = kept->make();
-    }
-    if (!error.ok() || kept->exists()) {
-        kept.reset();
-    }
-    return error;
-}
-
-// The file must still be the one the replacement began with (or still be
-// absent), so that a change another program made meanwhile is refused, not
-// lost. The replacement needs every handle on the file closed: the system
-// will not rename over a file that is open.
-FileError Replacement::commit() {
-    m_source.close();
-    m_writable.close();
-    std::optional<FileError> refused;
-    bool taken = false;
-    const std::optional<Failure> failure = attempt(FileOp::Rename, m_path, [&] {
-        return renameWhileHeldBriefly(
-            [&] {
-                return m_exists ? replaceExisting(refused)
-                                : renameNoReplace(m_temp.name(), m_name, taken);
-            },
-            [&] { return refused || taken; });
-    });
-    if (taken) {
-        refused = changed(QStringLiteral("another program created it"));
-    }
-    if (refused) {
-        return *refused;
-    }
-    if (failure) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("replacing it failed"), *failure);
-    }
-    m_temp.renamed();
-    return {};
-}
-
-bool Replacement::replaceExisting(std::optional<FileError>& refused) {
-    {
-        const Handle now = openExisting(m_name, FILE_READ_ATTRIBUTES, kShareAll);
-        const DWORD error = ::GetLastError();
-        const std::optional<FileState> state = now.valid() ? stateOf(now.get()) : std::nullopt;
-        if (!now.valid() && isInUse(error)) {
-            ::SetLastError(error);
-            return false;
-        }
-        if (!state || !sameFileUnchanged(*state, m_original)) {
-            refused = changed(QStringLiteral("another program changed it"));
-            return false;
-        }
-    }
-    // The original goes to a backup name of the temporary pattern on the
-    // way: if the new file then cannot take its name, the original is there
-    // to be put back, rather than gone. No flag lets a merge of the
-    // attributes or the access control list fail silently.
-    const std::wstring backup = m_temp.freshName();
-    if (!::ReplaceFileW(m_name.c_str(), m_temp.name().c_str(), backup.c_str(), 0, nullptr,
-                        nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
-            !::MoveFileExW(backup.c_str(), m_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            refused = makeFileError(
-                FileErrorKind::WriteFailed, m_path,
-                QStringLiteral("replacing it failed (%1), and putting the original back failed "
-                               "(%2): it is kept as %3")
-                    .arg(systemText(error), systemText(::GetLastError()), shownName(backup)));
-        }
-        ::SetLastError(error);
-        return false;
-    }
-    removeFile(backup);
-    return true;
-}
-
-using platform::firstFailure;
 
 } // namespace
 
-FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans) {
-    FileSpansContent content;
-    const std::wstring name = longName(path);
-    Handle file = openExisting(name, GENERIC_READ, kShareNoWriters);
-    const DWORD openError = ::GetLastError();
-    if (!file.valid() && isMissing(openError)) {
-        content.error = notFound(path);
-        return content;
+namespace platform {
+
+NativeHandle noHandle() {
+    return INVALID_HANDLE_VALUE;
+}
+
+bool closeHandle(NativeHandle handle) {
+    return ::CloseHandle(handle) != 0;
+}
+
+Outcome closeFile(Handle& file) {
+    return result([&] { return file.close(); });
+}
+
+// --- Names ---
+
+// Windows follows the links itself when the file is opened; the name
+// opened for writing tells where they lead (openForWriting).
+Outcome resolve(const QString& path, NativeName& folder, NativeName& name) {
+    const std::wstring full = longName(path);
+    if (isDevice(full)) {
+        return Failure{{}, Why::NotAFile};
     }
-    LARGE_INTEGER size{};
-    const std::optional<Failure> failure = attempt(FileOp::Open, path, [&] {
-        ::SetLastError(openError);
-        return file.valid() && ::GetFileSizeEx(file.get(), &size);
-    });
-    if (failure && isInUse(failure->error)) {
-        content.error = makeFileError(FileErrorKind::CannotOpen, path, failure->reason);
-        return content;
+    folder = QString::fromStdWString(folderOf(full));
+    name = QString::fromStdWString(leafOf(full));
+    return std::nullopt;
+}
+
+void split(const QString& path, NativeName& folder, NativeName& name) {
+    const std::wstring full = longName(path);
+    folder = QString::fromStdWString(folderOf(full));
+    name = QString::fromStdWString(leafOf(full));
+}
+
+Outcome openFolder(Folder& folder) {
+    const DWORD attributes = ::GetFileAttributesW(wide(folder.name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return systemFailure();
     }
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    const bool folder =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (failure || !isDiskFile(file.get())) {
-        const QString why = failure && !folder ? failure->reason : notAFileReason(attributes);
-        content.error = makeFileError(FileErrorKind::CannotOpen, path,
-                                      QStringLiteral("cannot be opened (%1)").arg(why));
-        return content;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return systemFailure(ERROR_DIRECTORY);
     }
-    content.size = size.QuadPart;
-    std::vector<QByteArray> data = platform::spanBuffers(spans, content.size);
-    bool endedEarly = false;
-    const std::optional<Failure> readFailure = attempt(FileOp::Read, path, [&] {
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            if (!readAt(file.get(), data[i].data(), data[i].size(), spans[i].offset)) {
-                endedEarly = ::GetLastError() == ERROR_HANDLE_EOF;
-                return false;
-            }
+    return std::nullopt;
+}
+
+QString shownName(const Folder& folder, const NativeName& name) {
+    return shownLongName(fullName(folder, name));
+}
+
+NativeName asciiName(const QByteArray& ascii) {
+    return QString::fromLatin1(ascii);
+}
+
+QByteArray asAscii(const NativeName& name) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 128; });
+    return ascii ? name.toLatin1() : QByteArray();
+}
+
+QByteArray hashedBytes(const NativeName& name) {
+    return name.toUtf8();
+}
+
+// --- Entries ---
+
+Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry) {
+    const Handle file = openExisting(fullName(folder, name), FILE_READ_ATTRIBUTES, kShareAll,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+    if (!file.valid()) {
+        return systemFailure();
+    }
+    const std::optional<HandleInfo> info = infoOf(file.get());
+    if (!info) {
+        return systemFailure();
+    }
+    const DWORD attributes = info->file.dwFileAttributes;
+    entry.stamp = stampFrom(*info);
+    entry.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.regular =
+        !entry.folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isDiskFile(file.get());
+    entry.links = info->file.nNumberOfLinks;
+    return std::nullopt;
+}
+
+std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix) {
+    std::vector<NativeName> found;
+    WIN32_FIND_DATAW entry{};
+    const std::wstring pattern = wide(folder.name + QString::fromLatin1(prefix)) + L'*';
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    do {
+        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.dwFileAttributes & kNotPlain) == 0) {
+            found.push_back(QString::fromWCharArray(entry.cFileName));
         }
-        return true;
-    });
-    if (readFailure) {
-        content.error = platform::readFailed(path, endedEarly, readFailure->reason);
-        return content;
-    }
-    content.data = std::move(data);
-    return content;
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return found;
 }
 
-FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy policy) {
-    Replacement r(path);
-    return firstFailure({
-        [&] { return r.locate(policy); },
-        [&] { return r.exists() ? r.checkWritable() : FileError{}; },
-        [&] { return r.createTemporary(); },
+void removeEntry(const Folder& folder, const NativeName& name) {
+    removeFile(fullName(folder, name));
+}
+
+std::uint64_t processId() {
+    return ::GetCurrentProcessId();
+}
+
+bool processIsGone(std::uint64_t pid) {
+    return pid <= 0xFFFFFFFFu && writerIsGone(static_cast<DWORD>(pid));
+}
+
+// --- Opening ---
+
+Outcome openPathForReading(const QString& path, Handle& file, FileStamp& stamp) {
+    const std::wstring name = longName(path);
+    if (isDevice(name)) {
+        return Failure{{}, Why::NotAFile};
+    }
+    return openDiskFile(name, GENERIC_READ, kShareNoWriters, file, stamp);
+}
+
+Outcome openForReading(const Folder& folder, const NativeName& name, Handle& file,
+                       FileStamp& stamp) {
+    return openDiskFile(fullName(folder, name), GENERIC_READ, kShareAll, file, stamp);
+}
+
+// Asked first: a privileged process may open a read-only file for writing,
+// but a replacement would drop the mark's protection. Held open, the file
+// keeps every other writer out until the replacement.
+Outcome openForWriting(Folder& folder, NativeName& name, Handle& file, FileStamp& stamp) {
+    const std::wstring full = fullName(folder, name);
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return Failure{{}, Why::Folder};
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return Failure{{}, Why::ReadOnly};
+    }
+    if (Outcome failure =
+            openDiskFile(full, GENERIC_READ | GENERIC_WRITE, kShareNoWriters, file, stamp)) {
+        return failure;
+    }
+    if (const std::optional<std::wstring> real = finalName(file.get())) {
+        folder.name = QString::fromStdWString(folderOf(*real));
+        name = QString::fromStdWString(leafOf(*real));
+    }
+    return std::nullopt;
+}
+
+Outcome stampOf(const Handle& file, FileStamp& stamp) {
+    const std::optional<HandleInfo> info = infoOf(file.get());
+    if (!info) {
+        return systemFailure();
+    }
+    stamp = stampFrom(*info);
+    return std::nullopt;
+}
+
+// --- Temporary files ---
+
+// Open to this process alone. Windows has no unnamed files.
+Outcome createFile(const Folder& folder, const NativeName& name, bool, Handle& file) {
+    if (name.isEmpty()) {
+        return Failure{{}, Why::Unsupported};
+    }
+    file = Handle(::CreateFileW(fullName(folder, name).c_str(),
+                                GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() ? std::nullopt : Outcome(systemFailure());
+}
+
+Outcome nameFile(const Handle&, const Folder&, const NativeName&) {
+    return Failure{{}, Why::Unsupported};
+}
+
+// --- Content and metadata ---
+
+Outcome readAt(const Handle& file, char* bytes, qint64 size, qint64 offset) {
+    if (readBytesAt(file.get(), bytes, size, offset)) {
+        return std::nullopt;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_HANDLE_EOF ? Failure{{}, Why::EndedEarly} : systemFailure(error);
+}
+
+Outcome writeAt(const Handle& file, const QByteArray& bytes, qint64 offset) {
+    return result(
+        [&] { return writeBytesAt(file.get(), bytes.constData(), bytes.size(), offset); });
+}
+
+Outcome copyContent(const Handle& from, const Handle& to, qint64 size) {
+    return result([&] { return copyBytes(from.get(), to.get(), size); });
+}
+
+// A new file belongs to its writer; its access is its access control list,
+// which the metadata step carries.
+Outcome giveOwner(const Handle&, const Handle&, QString& loss) {
+    loss.clear();
+    return std::nullopt;
+}
+
+Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind) {
+    const std::optional<HandleInfo> info = infoOf(from.get());
+    if (!info) {
+        return systemFailure();
+    }
+    const bool isCopy = kind == MetadataFor::Copy;
+    return result([&] {
+        return copyMetadata(from.get(), to.get(), info->file.dwFileAttributes,
+                            isCopy ? kCopiedAttributes : kKeptAttributes,
+                            isCopy ? &info->basic.LastWriteTime : nullptr);
+    });
+}
+
+// A file open for reading only cannot be flushed through its handle; what
+// is relied on so (a safety copy already there) was flushed by the writer
+// that made it, and its name is written through.
+Outcome sync(const Handle& file) {
+    if (::FlushFileBuffers(file.get()) || ::GetLastError() == ERROR_ACCESS_DENIED) {
+        return std::nullopt;
+    }
+    return systemFailure();
+}
+
+// --- Putting it in place ---
+
+// The original goes to a backup name of the temporary pattern on the way:
+// if the new file then cannot take its name, the original is there to be
+// put back, rather than gone. No flag lets a merge of the attributes or the
+// access control list fail silently.
+Outcome renameOver(const Folder& folder, const NativeName& from, const NativeName& to,
+                   const NativeName& backup) {
+    const std::wstring target = fullName(folder, to);
+    const std::wstring replacement = fullName(folder, from);
+    const std::wstring kept = fullName(folder, backup);
+    std::optional<Failure> stuck;
+    const bool replaced = renameWhileHeldBriefly(
         [&] {
-            return r.writePatches({{0, data}});
+            if (::ReplaceFileW(target.c_str(), replacement.c_str(), kept.c_str(), 0, nullptr,
+                               nullptr)) {
+                return true;
+            }
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+                !::MoveFileExW(kept.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                stuck = Failure{
+                    QStringLiteral("%1, and putting the original back failed (%2): "
+                                   "it is kept as %3")
+                        .arg(systemText(error), systemText(::GetLastError()), shownLongName(kept))};
+            }
+            ::SetLastError(error);
+            return false;
         },
-        [&] { return r.complete(); },
-        [&] { return r.commit(); },
-    });
+        [&] { return stuck.has_value(); });
+    if (stuck) {
+        return stuck;
+    }
+    if (!replaced) {
+        return systemFailure();
+    }
+    removeFile(kept);
+    return std::nullopt;
 }
 
-FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
-                                 bool* originalKept) {
-    Replacement r(path);
-    std::optional<NewCopy> original;
-    const FileError error = firstFailure({
-        [&] { return r.locate(ReplacePolicy::ExistingOnly); },
-        [&] { return r.openSource(); },
-        [&] { return plan.check ? plan.check(r) : FileError{}; },
-        [&] { return r.checkWritable(); },
-        [&] { return r.createTemporary(); },
-        [&] { return r.copySource(); },
-        [&] { return r.writePatches(plan.patches); },
-        [&] { return r.complete(); },
-        [&] {
-            return plan.keepOriginalAt.isEmpty() ? FileError{}
-                                                 : r.keepOriginal(plan.keepOriginalAt, original);
-        },
-        [&] { return r.commit(); },
-    });
-    if (original && !error.ok()) {
-        original->takeAway();
-    }
-    if (originalKept != nullptr) {
-        *originalKept = original && error.ok();
-    }
-    return error;
+Outcome renameNoReplace(const Folder& folder, const NativeName& from, const NativeName& to) {
+    bool taken = false;
+    const bool renamed = renameWhileHeldBriefly(
+        [&] { return moveNoReplace(fullName(folder, from), fullName(folder, to), taken); },
+        [&] { return taken; });
+    return renamed ? std::nullopt : Outcome(systemFailure());
 }
 
-FileError copyToNewFile(const QString& from, const QString& to) {
-    const std::wstring name = longName(from);
-    Handle source;
-    std::optional<FileState> original;
-    const std::optional<Failure> failure = attempt(FileOp::Open, from, [&] {
-        source = openExisting(name, GENERIC_READ, kShareNoWriters);
-        return source.valid() && (original = stateOf(source.get()));
-    });
-    if (failure && isMissing(failure->error)) {
-        return notFound(from);
-    }
-    if (failure && isInUse(failure->error)) {
-        return makeFileError(FileErrorKind::CannotOpen, from, failure->reason);
-    }
-    if (failure || !isDiskFile(source.get())) {
-        const DWORD attributes = ::GetFileAttributesW(name.c_str());
-        const bool folder =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        const QString why = failure && !folder ? failure->reason : notAFileReason(attributes);
-        return makeFileError(FileErrorKind::CannotOpen, from,
-                             QStringLiteral("cannot be opened (%1)").arg(why));
-    }
-    NewCopy copy(from, source.get(), *original, to);
-    if (FileError error = copy.locate(); !error.ok()) {
-        return error;
-    }
-    if (copy.exists()) {
-        return makeFileError(FileErrorKind::NotWritable, to,
-                             QStringLiteral("already exists; it was left as it is"));
-    }
-    return copy.make();
+// Windows syncs no folder: every rename is written through.
+Outcome syncFolder(const Folder&) {
+    return std::nullopt;
 }
 
+} // namespace platform
 } // namespace vantrel

@@ -6,7 +6,6 @@
 #include "model/fields.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <functional>
@@ -99,14 +98,6 @@ FileError signatureError(const QString& path, const ReadAt& readAt) {
     return {};
 }
 
-ReadAt readerOf(const QString& path) {
-    return [path](qint64 offset, qint64 length) {
-        FileSpansContent read = readFileSpans(path, {{offset, length}});
-        return FileContent{read.data.empty() ? QByteArray() : std::move(read.data.front()),
-                           read.size, read.error};
-    };
-}
-
 ReadAt readerOf(const SourceFile& file) {
     return [&file](qint64 offset, qint64 length) { return file.read(offset, length); };
 }
@@ -149,77 +140,67 @@ FileError otherLengthError(const QString& copy, qint64 copySize, const QString& 
 // none yet (the update makes it), or one restore would take. Anything else
 // with that name is left alone, and the update refused, since the user would
 // otherwise be left with no true copy to go back to.
-FileError existingCopyError(const QString& exePath, qint64 exeSize) {
-    const QString copy = safetyCopyPath(exePath);
-    const QFileInfo copyInfo(copy);
-    if (!copyInfo.exists() && !copyInfo.isSymLink()) {
-        return {}; // none yet, or none can be: the update's copy says which
-    }
-    const ReadAt readCopy = readerOf(copy);
-    const FileContent head = readCopy(0, 0);
-    FileError error = head.error;
-    if (error.ok()) {
-        error = gameExeError(copy, head.size, readCopy);
-    }
-    if (error.ok()) {
-        error = otherLengthError(copy, head.size, exePath, exeSize);
-    }
-    if (error.ok()) {
-        return {};
-    }
-    return makeFileError(FileErrorKind::NotGameExe, exePath,
-                         QStringLiteral("its safety copy could not restore it: %1; move that "
-                                        "file away and the next update makes a new one; nothing "
-                                        "was written")
-                             .arg(error.message()));
-}
-
-// The refusals of an update before anything is written, after the file's
-// own: missing or unreadable.
-FileError updateRefusal(const QString& path, qint64 size, const ReadAt& readAt) {
-    if (FileError error = gameExeError(path, size, readAt); !error.ok()) {
+FileError keptCopyError(const QString& copy, const SourceFile& kept, const QString& exePath,
+                        qint64 exeSize) {
+    if (FileError error = gameExeError(copy, kept.size(), readerOf(kept)); !error.ok()) {
         return error;
     }
-    return existingCopyError(path, size);
+    return otherLengthError(copy, kept.size(), exePath, exeSize);
 }
 
-struct RestoreSource {
-    QByteArray image;
-    FileError error;
-};
+// An error of the safety copy, as the update of the executable reports it:
+// one that is there and unusable must be moved away; one that could not be
+// made leaves the executable as it was.
+FileError updateError(const FileError& error, const QString& path, const QString& copy) {
+    if (error.path != copy) {
+        return error;
+    }
+    switch (error.kind) {
+    case FileErrorKind::CannotOpen:
+    case FileErrorKind::ReadFailed:
+    case FileErrorKind::TooShort:
+    case FileErrorKind::NotGameExe:
+        return makeFileError(FileErrorKind::NotGameExe, path,
+                             QStringLiteral("its safety copy could not restore it: %1; move that "
+                                            "file away and the next update makes a new one; "
+                                            "nothing was written")
+                                 .arg(error.message()));
+    default:
+        return makeFileError(error.kind, path,
+                             QStringLiteral("could not make the safety copy %1: %2; nothing was "
+                                            "written")
+                                 .arg(native(copy), error.reason));
+    }
+}
 
-// The safety copy of path, read whole and checked on the bytes that are
-// then written.
-RestoreSource restoreSource(const QString& path) {
-    const QString copy = safetyCopyPath(path);
-    FileContent content = readFile(copy);
-    if (content.error.kind == FileErrorKind::NotFound) {
-        return {{},
-                makeFileError(FileErrorKind::NotFound, copy,
-                              QStringLiteral("no such file: there is no safety copy to restore "
-                                             "%1 from (the first update makes it)")
-                                  .arg(native(path)))};
+// The safety copy is the one file Vantrel never writes into.
+FileError safetyCopyTargetError(const QString& path) {
+    if (!path.endsWith(QLatin1String(kSafetyCopySuffix))) {
+        return {};
     }
-    if (!content.error.ok()) {
-        return {{}, content.error};
+    return makeFileError(FileErrorKind::NotWritable, path,
+                         QStringLiteral("is a safety copy (its name ends in %1), which Vantrel "
+                                        "never writes into; restore puts it back; nothing was "
+                                        "written")
+                             .arg(QLatin1String(kSafetyCopySuffix)));
+}
+
+// The restore's checks of the copy, on the file that is then copied.
+FileError restoreError(const QString& path, const QString& copy, const SourceFile& from,
+                       const SourceFile* target) {
+    if (FileError error = gameExeError(copy, from.size(), readerOf(from)); !error.ok()) {
+        return error;
     }
-    if (FileError error = gameExeError(copy, content.size, readerOf(content.data)); !error.ok()) {
-        return {{}, error};
+    if (target == nullptr) {
+        return {}; // gp3.exe is gone: the copy makes it anew
     }
-    const FileSpansContent target = readFileSpans(path, {});
-    if (target.error.kind == FileErrorKind::NotFound) {
-        return {std::move(content.data), {}}; // gp3.exe is gone: the copy makes it anew
-    }
-    if (!target.error.ok()) {
-        return {{}, target.error};
-    }
-    if (FileError error = otherLengthError(copy, content.size, path, target.size); !error.ok()) {
+    FileError error = otherLengthError(copy, from.size(), path, target->size());
+    if (!error.ok()) {
         // A damaged gp3.exe may have another length; the user may still want it back.
         error.reason +=
             QStringLiteral(" (to restore it all the same, move %1 away first)").arg(native(path));
-        return {{}, error};
     }
-    return {std::move(content.data), {}};
+    return error;
 }
 
 // Reading on between two values costs no more than a second read as long as
@@ -314,11 +295,14 @@ void patchImage(QByteArray& image, ConstRecords records) {
     }
 }
 
-FileError ImportFromExe(const QString& path, Records records) {
+FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
         return content.error;
+    }
+    if (stamp != nullptr) {
+        *stamp = content.stamp;
     }
     if (content.size < kExeMapEnd) {
         return tooShort(path, content.size);
@@ -343,55 +327,96 @@ QString safetyCopyPath(const QString& exePath) {
 }
 
 FileError checkGameExe(const QString& path) {
-    return signatureError(path, readerOf(path));
+    return readOpenFile(
+        path, [&path](const SourceFile& file) { return signatureError(path, readerOf(file)); });
 }
 
 FileError checkGameExeImage(const QByteArray& image, const QString& path) {
     return signatureError(path, readerOf(image));
 }
 
-FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade) {
-    const QString copy = safetyCopyPath(path);
-    const PatchedCopyPlan plan{
-        exePatches(records),
-        [&path](const SourceFile& file) {
-            return updateRefusal(path, file.size(), readerOf(file));
+FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp) {
+    return readOpenFile(
+        path,
+        [&](const SourceFile& file) {
+            if (FileError error = gameExeError(path, file.size(), readerOf(file)); !error.ok()) {
+                return error;
+            }
+            std::vector<FileSpan> spans = importSpans();
+            std::vector<QByteArray> data;
+            for (const FileSpan& span : spans) {
+                FileContent read = file.read(span.offset, span.length);
+                if (!read.error.ok()) {
+                    return read.error;
+                }
+                data.push_back(std::move(read.data));
+            }
+            const SpanImage image(std::move(spans), std::move(data));
+            importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); },
+                         records);
+            return FileError{};
         },
-        copy,
-    };
-    bool made = false;
-    FileError error = replaceWithPatchedCopy(path, plan, &made);
+        &stamp);
+}
+
+FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade,
+                    const UpdateOptions& options) {
     if (safetyCopyMade != nullptr) {
-        *safetyCopyMade = made ? copy : QString();
+        safetyCopyMade->clear();
     }
-    if (error.path == copy) {
-        return makeFileError(error.kind, path,
-                             QStringLiteral("could not make the safety copy %1: %2; nothing was "
-                                            "written")
-                                 .arg(native(copy), error.reason));
+    if (FileError error = safetyCopyTargetError(path); !error.ok()) {
+        return error;
+    }
+    const QString copy = safetyCopyPath(path);
+    qint64 exeSize = 0;
+    PatchedCopyPlan plan;
+    plan.patches = exePatches(records);
+    plan.check = [&](const SourceFile& file) {
+        exeSize = file.size();
+        return gameExeError(path, file.size(), readerOf(file));
+    };
+    plan.keepOriginalAt = copy;
+    plan.checkKept = [&](const SourceFile& kept) {
+        return keptCopyError(copy, kept, path, exeSize);
+    };
+    plan.readAs = options.readAs;
+    plan.dryRun = options.dryRun;
+    PatchedCopyResult result;
+    const FileError error = replaceWithPatchedCopy(path, plan, &result);
+    if (safetyCopyMade != nullptr && result.originalKept) {
+        *safetyCopyMade = copy;
+    }
+    if (options.written != nullptr && result.written.isSet()) {
+        *options.written = result.written;
+    }
+    return updateError(error, path, copy);
+}
+
+FileError checkUpdate(const QString& path) {
+    UpdateOptions options;
+    options.dryRun = true;
+    return UpdateExe(path, ParameterSet().records(), nullptr, options);
+}
+
+FileError RestoreExe(const QString& path, bool dryRun) {
+    const QString copy = safetyCopyPath(path);
+    FileError error = replaceWithCopyOf(
+        path, copy,
+        [&](const SourceFile& from, const SourceFile* target) {
+            return restoreError(path, copy, from, target);
+        },
+        dryRun);
+    if (error.kind == FileErrorKind::NotFound && error.path == copy) {
+        return makeFileError(FileErrorKind::NotFound, copy,
+                             QStringLiteral("no such file: there is no safety copy to restore "
+                                            "%1 from (the first update makes it)")
+                                 .arg(native(path)));
     }
     return error;
 }
 
-FileError checkUpdate(const QString& path) {
-    const ReadAt readAt = readerOf(path);
-    const FileContent head = readAt(0, 0);
-    if (!head.error.ok()) {
-        return head.error;
-    }
-    return updateRefusal(path, head.size, readAt);
-}
-
-FileError RestoreExe(const QString& path) {
-    const RestoreSource source = restoreSource(path);
-    if (!source.error.ok()) {
-        return source.error;
-    }
-    return replaceFile(path, source.image, ReplacePolicy::CreateOrReplace);
-}
-
 FileError checkRestore(const QString& path) {
-    return restoreSource(path).error;
+    return RestoreExe(path, true);
 }
 
 } // namespace vantrel

@@ -29,8 +29,14 @@ void patchImage(QByteArray& image, ConstRecords records);
 
 // ImportFromExe's file side: reads path with read access only, and of it only
 // the parts that hold the values. On any failure the records are unchanged
-// and the error says why.
-FileError ImportFromExe(const QString& path, Records records);
+// and the error says why. stamp (when given) gets the file as it was read.
+FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp = nullptr);
+
+// The import of the file an update is to write: one open file, refused as
+// the update refuses it (too short, no executable signature), its values
+// read from that file; stamp gets the file as it was read, for the update's
+// UpdateOptions::readAs.
+FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp);
 
 // The stored values as ImportFromExe reads them from a file into which
 // UpdateExe has just written these records: the mapped bytes are all the
@@ -56,31 +62,49 @@ FileError checkGameExe(const QString& path);
 // checkGameExe on an image of the file, named path in the message.
 FileError checkGameExeImage(const QByteArray& image, const QString& path);
 
+struct UpdateOptions {
+    // The file as the values were read from it: any change since refuses
+    // the update (Changed), so that another program's change is never lost.
+    const FileStamp* readAs = nullptr;
+    // Every step before the first write, then nothing written.
+    bool dryRun = false;
+    // Gets the updated file's stamp, the readAs of a later update; left as
+    // it is when nothing was written.
+    FileStamp* written = nullptr;
+};
+
 // UpdateExe's file side: the existing file at path gets the 29 values and
 // nothing else changes; it is replaced by a patched copy of itself (memory
 // bounded whatever its size) only once the copy is complete, as
 // replaceFile replaces. Refused before anything is written, in this order:
-// a missing file (NotFound), one too short for the map (TooShort), one
-// without the executable signature (NotGameExe, checked on the bytes that
-// are copied), a safety copy that could not restore it (NotGameExe: it must
-// be moved away by hand), a file that cannot be written. When it has no
-// safety copy yet, one is made first, from the file as it was; when that
-// fails nothing is written. On any failure the file is as it was.
-// safetyCopyMade (when given) is the copy's path when this call made it,
-// empty otherwise.
-FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade = nullptr);
+// a safety copy's own name (Vantrel never writes into one), a missing file
+// (NotFound), one too short for the map (TooShort), one without the
+// executable signature (NotGameExe, checked on the bytes that are copied), a
+// file changed since options.readAs (Changed), a file that cannot be
+// written, a safety copy that could not restore it (NotGameExe: it must be
+// moved away by hand; a link or another name of a file is none). When it
+// has no safety copy yet, one is made first, from the file as it was; when
+// that fails nothing is written, and once made it is never removed. On
+// any failure the file is as it was. safetyCopyMade (when given) is the
+// copy's path when this call made it (a dry run: would make it), empty
+// otherwise.
+FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade = nullptr,
+                    const UpdateOptions& options = {});
 
-// What UpdateExe checks before it writes (file, length, signature, an
-// existing safety copy), without writing; for a dry run.
+// UpdateExe's dry run without values: every check before its first write.
 FileError checkUpdate(const QString& path);
 
-// Puts the safety copy back over path (atomically, as replaceFile does)
-// after checking that the copy is a game executable long enough for the map
-// and, when path exists, of its length (no update changes the length). The
-// copy is kept, so a later update finds it and makes none.
-FileError RestoreExe(const QString& path);
+// Puts the safety copy back over path (or in its place when it is gone) as
+// an update replaces a file: copied with bounded memory, holes kept, the
+// copy checked to stay the same file, unchanged, throughout; a new file gets
+// the copy's metadata. The copy must be a file of its own (no link, no
+// other name of any file), a game executable long enough for the map and,
+// when path exists, of its length (no update changes the length). The copy
+// is kept, so a later update finds it and makes none. A dry run makes every
+// step before the first write.
+FileError RestoreExe(const QString& path, bool dryRun = false);
 
-// What RestoreExe checks, without writing; for a dry run.
+// RestoreExe's dry run.
 FileError checkRestore(const QString& path);
 
 } // namespace vantrel

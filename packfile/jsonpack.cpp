@@ -414,14 +414,7 @@ private:
     QString m_error;
 };
 
-constexpr ReplaceableFile kReplaceablePack{kJsonExtension, kLongestJsonPack, "a pack of values"};
-
-QString unsafeTargetReason(const QString& path) {
-    if (!hasJsonName(path)) {
-        return QStringLiteral("the name does not end in %1").arg(QLatin1String(kJsonExtension));
-    }
-    return replacementProblem(path, kReplaceablePack);
-}
+constexpr ReplaceRule kReplaceablePack{kJsonExtension, kLongestJsonPack, "a pack of values"};
 
 } // namespace
 
@@ -493,12 +486,13 @@ FileError readJsonPack(const QString& path, StoredValues& out) {
 }
 
 FileError writeJsonFile(const QString& path, const QByteArray& text) {
-    if (const QString reason = unsafeTargetReason(path); !reason.isEmpty()) {
+    if (!hasJsonName(path)) {
         return makeFileError(FileErrorKind::NotWritable, path,
-                             reason + QStringLiteral("; a pack never replaces a file that is not "
-                                                     "one, and nothing was written"));
+                             QStringLiteral("the name does not end in %1; a pack never replaces "
+                                            "a file that is not one, and nothing was written")
+                                 .arg(QLatin1String(kJsonExtension)));
     }
-    return replaceFile(path, text, ReplacePolicy::CreateOrReplace);
+    return replaceFile(path, text, ReplacePolicy::CreateOrReplace, {&kReplaceablePack});
 }
 
 FileError writePack(const QString& path, const StoredValues& stored) {

@@ -2,8 +2,6 @@
 
 #include "model/bytes.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace vantrel {
@@ -52,48 +50,6 @@ QString physicsFileFilter() {
     return QStringLiteral("Physics Files (*%1)").arg(QLatin1String(kPhysicsFileExtension));
 }
 
-QString replacedFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) {
-        return info.canonicalFilePath();
-    }
-    // The system gives up on longer chains, and on loops.
-    constexpr int kMostLinksFollowed = 40;
-    QString target = path;
-    for (int i = 0; i < kMostLinksFollowed && QFileInfo(target).isSymLink(); ++i) {
-        target = QFileInfo(target).symLinkTarget();
-    }
-    return target;
-}
-
-QString replacementProblem(const QString& path, const ReplaceableFile& kind) {
-    const QLatin1String extension(kind.extension);
-    const QString target = replacedFile(path);
-    if (path.endsWith(extension, Qt::CaseInsensitive) &&
-        !target.endsWith(extension, Qt::CaseInsensitive)) {
-        return QStringLiteral("it leads to %1, whose name does not end in %2")
-            .arg(QDir::toNativeSeparators(target), extension);
-    }
-    if (const QFileInfo info(target); info.isFile() && info.size() > kind.longest) {
-        // In one pass, so that a name holding "%2" stays as it is.
-        return QStringLiteral("%1 is %2 bytes, far too long for %3 (at most %4 bytes are "
-                              "replaced)")
-            .arg(QDir::toNativeSeparators(target), QString::number(info.size()),
-                 QLatin1String(kind.what), QString::number(kind.longest));
-    }
-    return {};
-}
-
-FileError checkPhysicsFileTarget(const QString& path) {
-    if (const QString problem = replacementProblem(path, kReplaceablePhysicsFile);
-        !problem.isEmpty()) {
-        return makeFileError(FileErrorKind::NotWritable, path,
-                             problem + QStringLiteral("; a physics file never replaces a file "
-                                                      "that is not one; nothing was written"));
-    }
-    return {};
-}
-
 std::optional<std::size_t> physicsFieldsPresent(qint64 length) {
     if (length >= kPhysicsFileSize) {
         return kPhysicsFileFields.size();
@@ -136,11 +92,9 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
     return {};
 }
 
-FileError SavePhysicsFile(const QString& path, ConstRecords records) {
-    if (FileError refused = checkPhysicsFileTarget(path); !refused.ok()) {
-        return refused;
-    }
-    return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace);
+FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun) {
+    return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace,
+                       {&kReplaceablePhysicsFile, dryRun});
 }
 
 FileError LoadPhysicsFile(const QString& path, Records records) {

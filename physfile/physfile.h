@@ -69,35 +69,10 @@ QString physicsFileFilter();
 // its first megabyte. Anything longer is taken for a file that is not ours.
 inline constexpr qint64 kLongestReplacedPhysicsFile = 64 * 1024;
 
-// What a save may replace: a file whose name ends in extension (when the
-// name given ends in it, so must the file its links lead to) and that is
-// no longer than longest bytes; what names the kind in a refusal ("a
-// physics file"). So that neither a mistyped name nor a link ever
-// overwrites a game executable.
-struct ReplaceableFile {
-    const char* extension;
-    qint64 longest;
-    const char* what;
-};
-
-inline constexpr ReplaceableFile kReplaceablePhysicsFile{
-    kPhysicsFileExtension, kLongestReplacedPhysicsFile, "a physics file"};
-
-// The file that replacing path would replace: the end of its links. A link
-// whose target does not exist leads to that target's name, which a save
-// would create.
-QString replacedFile(const QString& path);
-
-// Empty when a save of this kind over path would go ahead, otherwise why
-// not: "it leads to <file>, whose name does not end in .qvp" or "<file> is
-// <n> bytes, far too long for a physics file (at most <longest> bytes are
-// replaced)". The file judged is replacedFile(path).
-QString replacementProblem(const QString& path, const ReplaceableFile& kind);
-
-// The check SavePhysicsFile makes before it writes (NotWritable with the
-// reason, or no error), for a caller that must refuse what the save would
-// refuse without saving.
-FileError checkPhysicsFileTarget(const QString& path);
+// What a save may replace (fileio judges it on the file the save opens):
+// neither a mistyped name nor a link ever overwrites a game executable.
+inline constexpr ReplaceRule kReplaceablePhysicsFile{kPhysicsFileExtension,
+                                                     kLongestReplacedPhysicsFile, "a physics file"};
 
 // The number of leading fields a file of this length holds, or nothing for a
 // length that is none of the layouts (a damaged file).
@@ -111,8 +86,9 @@ QByteArray encodePhysicsFile(ConstRecords records);
 FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records records);
 
 // Writes the set to path, created or replaced only once complete; refused
-// with nothing written where checkPhysicsFileTarget refuses path.
-FileError SavePhysicsFile(const QString& path, ConstRecords records);
+// with nothing written over a file kReplaceablePhysicsFile does not allow.
+// A dry run makes every step before the first write and writes nothing.
+FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun = false);
 
 // What a load found in the file: how many of the leading fields of the file
 // order it held, and how many bytes past the full layout it ignored.

@@ -373,7 +373,7 @@ void CEditorDlg::findHelpPage() {
 void CEditorDlg::importAtStartUp() {
     const QString path =
         QFileInfo(gameDirFile(QString::fromLatin1(kExeFileName))).absoluteFilePath();
-    const FileError error = ImportFromExe(path, records());
+    const FileError error = ImportFromExe(path, records(), &m_exeRead);
     if (error.kind != FileErrorKind::NotFound) {
         m_exePath = path;
     }
@@ -463,7 +463,7 @@ void CEditorDlg::OnImportExe() {
         reportExeNotFound();
         return;
     }
-    const FileError error = ImportFromExe(m_exePath, records());
+    const FileError error = ImportFromExe(m_exePath, records(), &m_exeRead);
     if (!error.ok()) {
         reportExeError(error);
         return;
@@ -483,7 +483,13 @@ void CEditorDlg::OnUpdateExe() {
         reportExeNotFound();
         return;
     }
-    const FileError error = UpdateExe(m_exePath, constRecords());
+    // The pages hold the values as they were read: a change another
+    // program made to the file since would be overwritten unseen, so it
+    // refuses the update.
+    UpdateOptions options;
+    options.readAs = m_exeRead.isSet() ? &m_exeRead : nullptr;
+    options.written = &m_exeRead;
+    const FileError error = UpdateExe(m_exePath, constRecords(), nullptr, options);
     if (error.kind == FileErrorKind::NotDurable) {
         tell(this,
              tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")

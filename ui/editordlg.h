@@ -86,6 +86,8 @@ private:
     // Decided at start-up, never changed: empty when not found.
     QString m_helpPath;
     QString m_exePath;
+    // gp3.exe as it was last read or written: Update refuses a change since.
+    FileStamp m_exeRead;
 
     // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;

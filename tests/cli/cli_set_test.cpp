@@ -5,9 +5,12 @@
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
+#include "support/nth_fault.h"
 
 #include <QFile>
+#include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -103,6 +106,90 @@ INSTANTIATE_TEST_SUITE_P(
                 {"mechanicalGrip: -524288 -> -5000", "humanRacePower: 800 -> 812",
                  "finalDrive: 5.848739496 -> 6.5"}}),
     CaseName());
+
+// Records every file operation of a run, and before the one numbered actAt
+// (from 1) acts as another program would.
+class ActBeforeOperation : public FaultInjector {
+public:
+    ActBeforeOperation(std::size_t actAt, std::function<void()> act)
+        : m_actAt(actAt)
+        , m_act(std::move(act)) {
+        setFaultInjector(this);
+    }
+    ~ActBeforeOperation() override { setFaultInjector(nullptr); }
+    ActBeforeOperation(const ActBeforeOperation&) = delete;
+    ActBeforeOperation& operator=(const ActBeforeOperation&) = delete;
+
+    bool shouldFail(FileOp op, const QString&) override {
+        m_ops.push_back(op);
+        if (m_ops.size() == m_actAt && m_act) {
+            std::exchange(m_act, nullptr)();
+        }
+        return false;
+    }
+    const std::vector<FileOp>& ops() const { return m_ops; }
+
+private:
+    std::size_t m_actAt;
+    std::function<void()> m_act;
+    std::vector<FileOp> m_ops;
+};
+
+// The update's first open of gp3.exe: the replacement opens it, reads the
+// signature, opens it for writing, opens its temporary file and gives that
+// its owner, so it is the open before the reads before the last two opens
+// before the first owner step.
+std::size_t updatesFirstOpen(const std::vector<FileOp>& ops) {
+    auto at = std::find(ops.begin(), ops.end(), FileOp::Owner);
+    EXPECT_GE(at - ops.begin(), 4);
+    at -= 3;
+    while (*at == FileOp::Read) {
+        --at;
+    }
+    EXPECT_EQ(*at, FileOp::Open);
+    return static_cast<std::size_t>(at - ops.begin()) + 1;
+}
+
+// Another program writes Mass in place, at both of its offsets, after set
+// has read the values and before its update opens the file: the change is
+// refused, never undone (before, Mass went back to 605 and set exited 0
+// naming only Max RPM).
+TEST_F(CliTest, SetRefusesAChangeMadeAfterItReadTheValues) {
+    const QStringList arguments{QStringLiteral("set"), QString(), QStringLiteral("maxRpm=17000")};
+    std::vector<FileOp> ops;
+    {
+        QStringList clean = arguments;
+        clean[1] = writeExe(QStringLiteral("clean.exe"), factorySet());
+        const ActBeforeOperation record(0, nullptr);
+        ASSERT_EQ(runInProcess(clean).exitCode, 0);
+        ops = record.ops();
+    }
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    QStringList raced = arguments;
+    raced[1] = exe;
+    char mass[8];
+    qToLittleEndian(580.0, mass);
+    CliRun run;
+    {
+        const ActBeforeOperation other(updatesFirstOpen(ops), [&] {
+            QFile file(exe);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            for (const qint64 offset : {1241720, 1241736}) {
+                ASSERT_TRUE(file.seek(offset));
+                ASSERT_EQ(file.write(mass, 8), 8);
+            }
+        });
+        run = runInProcess(raced);
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("another program changed it")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was written")));
+    QFile file(exe);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(1241720));
+    EXPECT_EQ(file.read(8), QByteArray(mass, 8)) << "the other program's Mass was undone";
+}
 
 TEST_F(CliTest, TheSafetyCopyIsMadeOnceAndNeverOverwritten) {
     const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());

@@ -229,8 +229,9 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
          },
          "is not a copy of"},
         {"Folder", [](const QString& copy) { QDir().mkdir(copy); }, "is a folder"},
+        // A link of any kind is no copy of its own, wherever it leads.
         {"DanglingLink", [this](const QString& copy) { QFile::link(m_dir.filePath("gone"), copy); },
-         "no such file"},
+         "is a link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,9 @@
 #include "support/case_name.h"
 #include "support/synthetic_exe.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,9 +179,14 @@ struct FolderSyncCase {
     std::vector<std::string> arguments; // file names are resolved in the data folder
     const char* written;
     std::string printed; // a line on standard output as well, when not empty
+    // Which fsync is the folder's after the rename: an update first syncs
+    // the safety copy it relies on and its folder, then the new content.
+    int folderSync = 2;
 };
 
-const std::string kInjectFolderSyncFault = "inject=fsync:error=EIO:when=2";
+std::string folderSyncFault(int when) {
+    return "inject=fsync:error=EIO:when=" + std::to_string(when);
+}
 
 class CliFolderSyncFails : public testing::TestWithParam<FolderSyncCase> {};
 
@@ -202,7 +210,7 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
                                        "-E",
                                        leakCheckOffUnderTracer(),
                                        "-e",
-                                       kInjectFolderSyncFault,
+                                       folderSyncFault(c.folderSync),
                                        VANTREL_CLI_PATH};
     for (const std::string& argument : c.arguments) {
         const bool isFile = argument.find('.') != std::string::npos;
@@ -226,9 +234,89 @@ TEST_P(CliFolderSyncFails, ReportsTheFileWrittenButNotDurable) {
 INSTANTIATE_TEST_SUITE_P(
     RealFaults, CliFolderSyncFails,
     testing::Values(
-        FolderSyncCase{"Apply", {"apply", "in.qvp", "gp3.exe"}, "gp3.exe", "mass: 605 -> 611.25\n"},
+        FolderSyncCase{
+            "Apply", {"apply", "in.qvp", "gp3.exe"}, "gp3.exe", "mass: 605 -> 611.25\n", 4},
         FolderSyncCase{"Export", {"export", "gp3.exe", "out.qvp"}, "out.qvp", ""},
         FolderSyncCase{"Defaults", {"defaults", "in.qvp"}, "in.qvp", ""}),
+    CaseName());
+
+// ---- a dry run answers as the real command ----
+
+// Each case lays out a game folder for the unprivileged user and gives the
+// game executable to set; the dry run must refuse exactly as the real
+// command does (before, the dry run checked the names on its own and said
+// it would make the safety copy while the command itself refused).
+struct DryRunCase {
+    const char* name;
+    std::function<QString(const ScratchDir& dir)> layOut; // the exe to set
+    bool needsRoot = false;                               // a file of root's, set by another user
+};
+
+class DryRunAsTheRealCommand : public testing::TestWithParam<DryRunCase> {};
+
+TEST_P(DryRunAsTheRealCommand, RefusesWhatTheCommandRefuses) {
+    const DryRunCase& c = GetParam();
+    if (c.needsRoot && !actingUser().dropsRoot) {
+        GTEST_SKIP() << "needs root, to own a file the unprivileged user writes";
+    }
+    const CliOutsideTheBuild cli;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = c.layOut(dir);
+    const QStringList before = entriesOf(QFileInfo(exe).absolutePath());
+    ChildOptions options;
+    options.asActingUser = true;
+    const ProgramRun dry =
+        runProgram(options, cli.path(), {"set", exe.toStdString(), "mass=610", "--dry-run"});
+    const ProgramRun real = runProgram(options, cli.path(), {"set", exe.toStdString(), "mass=610"});
+    ASSERT_EQ(dry.problem, "");
+    ASSERT_EQ(real.problem, "");
+    EXPECT_EQ(real.exitCode, kExitRefused) << real.output;
+    EXPECT_EQ(dry.exitCode, real.exitCode) << dry.output;
+    EXPECT_EQ(dry.output, real.output);
+    EXPECT_EQ(entriesOf(QFileInfo(exe).absolutePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFailures, DryRunAsTheRealCommand,
+    testing::Values(
+        // A read-only folder A holding a link gp3.exe -> ../B/gp3.exe: the
+        // file itself could be replaced, but its safety copy belongs in A.
+        DryRunCase{"LinkInAReadOnlyFolder",
+                   [](const ScratchDir& dir) {
+                       QDir(dir.path()).mkpath(QStringLiteral("A"));
+                       QDir(dir.path()).mkpath(QStringLiteral("B"));
+                       const QString target = dir.filePath(QStringLiteral("B/gp3.exe"));
+                       writeAll(target, syntheticExe());
+                       dir.handOver(target, 0644);
+                       dir.handOver(dir.filePath(QStringLiteral("B")), 0755);
+                       const QString link = dir.filePath(QStringLiteral("A/gp3.exe"));
+                       QFile::link(QStringLiteral("../B/gp3.exe"), link);
+                       dir.handOver(dir.filePath(QStringLiteral("A")), 0555);
+                       dir.handOver(dir.path(), 0755);
+                       return link;
+                   }},
+        // Root's gp3.exe, writable by all, in a folder writable by all:
+        // the new file would not keep root's group, which may use it.
+        DryRunCase{"RootsFileWritableByAll",
+                   [](const ScratchDir& dir) {
+                       const QString exe = dir.filePath(QStringLiteral("gp3.exe"));
+                       writeAll(exe, syntheticExe());
+                       ::chmod(QFile::encodeName(exe).constData(), 0666);
+                       ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+                       return exe;
+                   },
+                   true},
+        // A name so long that the safety copy's name would be too long.
+        DryRunCase{"NameWithoutRoomForTheCopysSuffix",
+                   [](const ScratchDir& dir) {
+                       const QString exe =
+                           dir.filePath(QString(246, QLatin1Char('g')) + QStringLiteral(".exe"));
+                       writeAll(exe, syntheticExe());
+                       dir.handOver(exe, 0644);
+                       dir.handOver(dir.path(), 0755);
+                       return exe;
+                   }}),
     CaseName());
 
 } // namespace

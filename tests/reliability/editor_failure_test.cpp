@@ -11,6 +11,7 @@
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
 
+#include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -114,6 +116,7 @@ class EditorFailureTest : public QObject {
 
 private slots:
     void updatePastFileSizeLimit();
+    void updateAfterAnotherProgramChangedTheFile();
     void savePastFileSizeLimit();
     void updateWithEachOperationFailing();
     void saveWithEachOperationFailing();
@@ -139,6 +142,31 @@ void EditorFailureTest::updatePastFileSizeLimit() {
     QCOMPARE(game.platform.messageTexts().last(), kDone);
 }
 
+// The pages hold gp3.exe's values as the editor read them: after another
+// program has changed the file, Update refuses rather than write those
+// values back over the change; once the file is read again it goes through,
+// and an update of the editor's own does not count as a change.
+void EditorFailureTest::updateAfterAnotherProgramChangedTheFile() {
+    EditedGame game;
+    ParameterSet other = factorySet();
+    other.chassis.m_mass = 580;
+    QVERIFY(UpdateExe(game.dir.exePath(), other.records()).ok());
+    const QByteArray changed = readAll(game.dir.exePath());
+    game.update();
+    const QString refusal = game.platform.messageTexts().last();
+    QVERIFY2(refusal.contains(QStringLiteral("another program changed it")) &&
+                 refusal.contains(QStringLiteral("nothing was written")),
+             qPrintable(refusal));
+    QCOMPARE(readAll(game.dir.exePath()), changed);
+
+    game.importExe();
+    typeInto(editOf(*game.editor, FieldId::mass), QStringLiteral("611.5"));
+    game.update();
+    QCOMPARE(game.platform.messageTexts().last(), kDone);
+    game.update();
+    QCOMPARE(game.platform.messageTexts().last(), kDone);
+}
+
 void EditorFailureTest::savePastFileSizeLimit() {
     EditedGame game;
     {
@@ -156,10 +184,11 @@ void EditorFailureTest::savePastFileSizeLimit() {
 // Runs the command once for every file operation it has, failing that one:
 // each time the shown messages end in one that names the file, there is no
 // "Done." and the pages show what they showed. A failure before the new
-// content is in place leaves the files as they were, and no safety copy;
-// one after it (the sync of the folder, the last step) leaves the new
-// content, and the message says that it is there and may not survive a
-// power cut, never that nothing was saved.
+// content is in place leaves the files as they were, and no safety copy
+// unless it already had its name (the first of an update's two renames):
+// a safety copy, once named, stays; one after it (the sync of the folder, the last step) leaves the
+// new content, and the message says that it is there and may not survive a power cut, never that
+// nothing was saved.
 void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
     std::vector<FileOp> ops;
     QByteArray exeAfter;
@@ -175,6 +204,9 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
         entriesAfter = game.entries();
     }
     QVERIFY(!ops.empty());
+    const auto firstRename = std::find(ops.begin(), ops.end(), FileOp::Rename);
+    const bool copyNamedFirst = std::count(ops.begin(), ops.end(), FileOp::Rename) == 2;
+    const std::size_t copyNamedAt = static_cast<std::size_t>(firstRename - ops.begin()) + 1;
     for (std::size_t n = 1; n <= ops.size(); ++n) {
         EditedGame game;
         {
@@ -193,6 +225,10 @@ void failEachOperation(void (EditedGame::*command)(), const QString& fileName) {
             QVERIFY2(shown.last().contains(QStringLiteral("may not survive a power cut")) &&
                          !shown.last().contains(QStringLiteral("not saved")),
                      qPrintable(what));
+        } else if (copyNamedFirst && n > copyNamedAt) {
+            QVERIFY2(game.filesAre(game.exeBefore, game.physicsBefore, entriesAfter),
+                     qPrintable(what));
+            QVERIFY2(readAll(safetyCopyOf(game.dir.exePath())) == game.exeBefore, qPrintable(what));
         } else {
             QVERIFY2(game.filesAsBefore(), qPrintable(what));
         }

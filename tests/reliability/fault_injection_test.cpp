@@ -5,15 +5,19 @@
 // import or load has changed no parameter. Only the sync of the folder
 // comes after the last rename: its failure leaves the new content in place
 // and says so. A safety copy whose folder cannot be synced is no copy to
-// rely on: it is taken away again and nothing is written.
+// rely on: nothing is written, but once it has its name it stays, since
+// another writer may already rely on it. The operations are those of the
+// one design both systems run, so the same list holds on POSIX and on
+// Windows.
 #include "support/nth_fault.h"
-#include "support/scratch_dir.h"
 
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
 #include "support/synthetic_exe.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,9 @@ struct Scenario {
     // The file's bytes that the clean run leaves in the safety copy.
     std::optional<QByteArray> copyAfter = std::nullopt;
     bool replaces = true; // the last rename puts new content in place
+    // The operation after which the new safety copy has its name: from
+    // then on it stays, whatever fails (another writer may rely on it).
+    std::size_t copyNamedAt = 0;
 };
 
 // Names the case in gtest's failure reports.
@@ -78,20 +85,25 @@ std::vector<Scenario> scenarios() {
           Open, Owner, Copy, Metadata, Sync, Close, Rename, SyncFolder, Rename,   SyncFolder},
          update,
          std::nullopt,
-         exe},
-        // The copy there is checked as restore would check it, and kept.
+         exe,
+         true,
+         18},
+        // The copy there is opened (never through a link), checked as
+        // restore would check it, synced with its folder, and kept.
         {"UpdateExe with its safety copy",
          "gp3.exe",
          exe,
-         {Open, Read, Read, Open, Read, Open, Read, Open, Read, Open, Open, Owner, Copy, Write,
+         {Open, Read, Read, Open, Open, Owner, Open, Read, Read, Sync, SyncFolder, Copy, Write,
           Metadata, Sync, Close, Rename, SyncFolder},
          update,
          edited,
          edited},
+        // The copy is opened first and read only for its checks; it is
+        // copied as an update copies.
         {"RestoreExe",
          "gp3.exe",
          edited,
-         {Open, Read, Open, Read, Open, Open, Owner, Write, Metadata, Sync, Close, Rename,
+         {Open, Open, Read, Read, Open, Open, Owner, Copy, Metadata, Sync, Close, Rename,
           SyncFolder},
          [](const QString& path, ParameterSet&) { return RestoreExe(path); },
          exe,
@@ -103,7 +115,8 @@ std::vector<Scenario> scenarios() {
          [](const QString& path, ParameterSet&) { return copyToNewFile(path, safetyCopyOf(path)); },
          std::nullopt,
          exe,
-         false},
+         false,
+         8},
         {"LoadPhysicsFile",
          "car.qvp",
          physics,
@@ -142,7 +155,7 @@ std::optional<QByteArray> contentIfAny(const QString& path) {
 }
 
 RunResult runOnce(const Scenario& scenario, int failAt) {
-    ScratchDir dir;
+    QTemporaryDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
     const QString copy = safetyCopyOf(path);
@@ -160,7 +173,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     }
     run.fileAfter = contentIfAny(path);
     run.copyAfter = contentIfAny(copy);
-    run.entriesAfter = dir.entries();
+    run.entriesAfter = entriesOf(dir.path());
     return run;
 }
 
@@ -212,8 +225,11 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
         EXPECT_TRUE(run.error.reason.contains("simulated I/O error"))
             << run.error.reason.toStdString();
         EXPECT_EQ(run.fileAfter, scenario.existing) << "the file changed";
-        EXPECT_EQ(run.copyAfter, scenario.existingCopy) << "the safety copy changed";
-        EXPECT_EQ(run.entriesAfter, entriesBefore) << "files were left beside it";
+        const bool copyNamed = scenario.copyNamedAt != 0 && n > scenario.copyNamedAt;
+        EXPECT_EQ(run.copyAfter, copyNamed ? scenario.copyAfter : scenario.existingCopy)
+            << "the safety copy changed";
+        EXPECT_EQ(run.entriesAfter, copyNamed ? clean.entriesAfter : entriesBefore)
+            << "files were left beside it";
         EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSetWithDerived().records()),
                   "");
     }

@@ -555,7 +555,16 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
         EXPECT_TRUE(error.reason.contains(QStringLiteral("another program")));
         EXPECT_FALSE(changed.isEmpty());
         EXPECT_EQ(readAll(path), changed) << "the other program's change was lost";
-        EXPECT_EQ(dir.entries(), QStringList{w.fileName});
+        // An update's safety copy, named before the change came, is a copy
+        // of the file as it was and stays: another writer may rely on it.
+        const QString copy = safetyCopyOf(w.fileName);
+        const bool copyNamed = w.write == updateExe && dir.entries().contains(copy);
+        const QStringList expected =
+            copyNamed ? QStringList{w.fileName, copy} : QStringList{w.fileName};
+        EXPECT_EQ(dir.entries(), expected);
+        if (copyNamed) {
+            EXPECT_EQ(readAll(dir.filePath(copy)), w.existing);
+        }
     }
 }
 
@@ -619,6 +628,38 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
     EXPECT_EQ(file.read(head.size() - kExeMapEnd), head.mid(kExeMapEnd));
     ASSERT_TRUE(file.seek(kHugeSize - 4096));
     EXPECT_EQ(file.read(4096), QByteArray(4096, '\0'));
+}
+
+// A restore copies the safety copy as an update copies gp3.exe: in a
+// small buffer, holes kept (before, it read the copy whole: 3.16 GB, and
+// std::bad_alloc under this limit).
+TEST(HugeSparseExe, IsRestoredInLittleMemoryAndStaysSparse) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    const QByteArray head = syntheticExe();
+    ASSERT_TRUE(writeAll(copy, head));
+    ASSERT_TRUE(writeAll(path, SyntheticExe().putStoredValues(editedSet().records()).bytes()));
+    for (const QString& file : {path, copy}) {
+        ASSERT_EQ(::truncate(nameOf(file).constData(), kHugeSize), 0);
+    }
+    if (allocatedBytes(copy) > kAllocatedAtMost) {
+        GTEST_SKIP() << "this file system makes no sparse files";
+    }
+    ChildOptions options;
+    if (kAddressSpaceCanBeLimited) {
+        options.memoryLimit = kAddressSpace;
+    }
+    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(RestoreExe(path)); });
+    ASSERT_EQ(outcome.problem, "");
+    ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    EXPECT_LT(outcome.memoryGrowthKb, kMemoryGrowthKb);
+    EXPECT_EQ(QFileInfo(path).size(), kHugeSize);
+    EXPECT_LE(allocatedBytes(path), kAllocatedAtMost) << "the holes were filled";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(head.size()), head);
 }
 
 } // namespace

@@ -64,6 +64,9 @@ struct ResultCase {
 
 // Every sync call and every rename call, whichever of them the code uses.
 constexpr char kSyncFails[] = "fsync,fdatasync:error=EIO";
+// An update first syncs the safety copy it relies on and that copy's
+// folder: every sync from the third on.
+constexpr char kSyncFailsAfterTheCopys[] = "fsync,fdatasync:error=EIO:when=3+";
 constexpr char kRenameFails[] = "rename,renameat,renameat2:error=EACCES";
 
 class DataFolder {
@@ -165,17 +168,17 @@ TEST_P(CliWhenTheCallFails, RefusesAndLeavesEveryFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     RealFaults, CliWhenTheCallFails,
-    testing::Values(ResultCase{"ApplySyncFails", kApply, kSyncFails, FailedCall::ContentSync, EIO},
-                    ResultCase{"SetPhysicsFileSyncFails", kSetPhysics, kSyncFails,
-                               FailedCall::ContentSync, EIO},
-                    ResultCase{"DefaultsNewFileSyncFails", kDefaultsNew, kSyncFails,
-                               FailedCall::ContentSync, EIO},
-                    ResultCase{"ApplyRenameFails", kApply, kRenameFails,
-                               FailedCall::RenameOverTarget, EACCES},
-                    ResultCase{"SetPhysicsFileRenameFails", kSetPhysics, kRenameFails,
-                               FailedCall::RenameOverTarget, EACCES},
-                    ResultCase{"DefaultsNewFileRenameFails", kDefaultsNew, kRenameFails,
-                               FailedCall::RenameOverTarget, EACCES}),
+    testing::Values(
+        ResultCase{"ApplySyncFails", kApply, kSyncFailsAfterTheCopys, FailedCall::ContentSync, EIO},
+        ResultCase{"SetPhysicsFileSyncFails", kSetPhysics, kSyncFails, FailedCall::ContentSync,
+                   EIO},
+        ResultCase{"DefaultsNewFileSyncFails", kDefaultsNew, kSyncFails, FailedCall::ContentSync,
+                   EIO},
+        ResultCase{"ApplyRenameFails", kApply, kRenameFails, FailedCall::RenameOverTarget, EACCES},
+        ResultCase{"SetPhysicsFileRenameFails", kSetPhysics, kRenameFails,
+                   FailedCall::RenameOverTarget, EACCES},
+        ResultCase{"DefaultsNewFileRenameFails", kDefaultsNew, kRenameFails,
+                   FailedCall::RenameOverTarget, EACCES}),
     CaseName());
 
 // ---- the mode of a new file ----

@@ -170,7 +170,7 @@ std::vector<ReplacementCase> replacementCases() {
          kAll,
          Op::Save,
          NotWritable,
-         QStringLiteral("car.qvp: cannot be written (it is read-only)"),
+         QStringLiteral("car.qvp: cannot be written (it is read-only); nothing was written"),
          kOld},
         {"ReadOnlyFileNotPatched",
          {},
@@ -181,7 +181,7 @@ std::vector<ReplacementCase> replacementCases() {
          kAll,
          Op::Patch,
          NotWritable,
-         QStringLiteral("gp3.exe: cannot be written (it is read-only)"),
+         QStringLiteral("gp3.exe: cannot be written (it is read-only); nothing was written"),
          kOld},
         {"HeldWithoutSharing",
          {},
@@ -628,7 +628,8 @@ std::vector<BetweenCase> betweenCases() {
          [](const QString& path, std::optional<HeldOpen>&) {
              setAttributes(path, FILE_ATTRIBUTE_READONLY);
          },
-         NotWritable, QStringLiteral("cannot be written (it is read-only)"), true},
+         NotWritable, QStringLiteral("cannot be written (it is read-only); nothing was written"),
+         true},
     };
 }
 

@@ -1,0 +1,332 @@
+// Where two writers meet, and what stands at the safety copy's name: two
+// first updates at once, a link swapped while a physics file is saved,
+// links and other names at the copy's name, a copy changed while it is
+// restored, and the metadata a copy and a restore carry.
+#include "file_fixtures.h"
+#include "support/nth_fault.h"
+#include "support/scratch_dir.h"
+
+#include "fileio/fileio.h"
+#include "gamefile/gameexe.h"
+#include "physfile/physfile.h"
+#include "support/case_name.h"
+#include "support/literal_exe_map.h"
+#include "support/synthetic_exe.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace vantrel::test {
+namespace {
+
+using test::PrintTo;
+
+QByteArray nameOf(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+ParameterSet setWithMass(double mass) {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = mass;
+    return set;
+}
+
+double massIn(const QString& exe) {
+    ParameterSet imported;
+    EXPECT_TRUE(ImportFromExe(exe, imported.records()).ok());
+    return imported.chassis.m_mass;
+}
+
+// --- Two first updates at once ---
+
+// Holds the first update of a child process at the sync of its safety
+// copy's folder, the copy then complete and named, until the parent says
+// go: the parent's own update meanwhile finds the copy and relies on it.
+// The child then finds gp3.exe changed and gives up; the copy must stay,
+// for it is the only copy of the original there is.
+TEST(TwoFirstUpdates, TheSafetyCopyOneReliesOnIsNeverTakenAway) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    const QByteArray original = syntheticExe();
+    ASSERT_TRUE(writeAll(exe, original));
+    int held[2];
+    int go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        const ActAt hold(FileOp::SyncFolder, [&] {
+            (void)!::write(held[1], "h", 1);
+            (void)!::read(go[0], &byte, 1);
+        });
+        const FileError error = UpdateExe(exe, setWithMass(610).records());
+        ::_exit(error.kind == FileErrorKind::Changed ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ASSERT_TRUE(QFileInfo::exists(copy)) << "the first update holds with its copy named";
+    QString made = QStringLiteral("none yet");
+    const FileError second = UpdateExe(exe, setWithMass(580).records(), &made);
+    EXPECT_TRUE(second.ok()) << second.message().toStdString();
+    EXPECT_EQ(made, QString()) << "the second update made a copy of its own";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the first update did not give up as changed meanwhile";
+    for (const int fd : {held[0], held[1], go[0], go[1]}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(massIn(exe), 580);
+    ASSERT_TRUE(QFileInfo::exists(copy)) << "the copy the second update relied on is gone";
+    EXPECT_EQ(readAll(copy), original);
+    EXPECT_EQ(dir.entries(), (QStringList{kExeName, kSafetyCopyName}));
+}
+
+// --- A link swapped while a physics file is saved ---
+
+// Another program flips car.qvp between a link to a.qvp and one to a
+// game executable in another folder while saves run: the rule "only over a
+// physics file" is judged on the file the save opens, so the executable is
+// never replaced, whichever way each save finds the link. Before, it was
+// judged on a name resolved earlier: the other file was replaced in about
+// 3 of 10 saves.
+TEST(LinkSwappedDuringSave, NeverReplacesTheOtherFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    const QString link = dir.filePath(kPhysicsName);
+    const QString physics = dir.filePath(QStringLiteral("a.qvp"));
+    const QString exe = dir.filePath(QStringLiteral("other/") + kExeName);
+    const QByteArray exeBytes = syntheticExe();
+    ASSERT_TRUE(writeAll(physics, encodePhysicsFile(factorySet().records())));
+    ASSERT_TRUE(writeAll(exe, exeBytes));
+    const QString toPhysics = dir.filePath(QStringLiteral("link-a"));
+    const QString toExe = dir.filePath(QStringLiteral("link-exe"));
+    std::atomic<bool> done{false};
+    std::thread flipper([&] {
+        while (!done) {
+            for (const char* target : {"a.qvp", "other/gp3.exe"}) {
+                const QString& staged = target[0] == 'a' ? toPhysics : toExe;
+                ::symlink(target, nameOf(staged).constData());
+                ::rename(nameOf(staged).constData(), nameOf(link).constData());
+            }
+        }
+    });
+    constexpr int kSaves = 300;
+    int refused = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        const FileError error = SavePhysicsFile(link, editedSet().records());
+        refused += error.ok() ? 0 : 1;
+    }
+    done = true;
+    flipper.join();
+    std::printf("%d of %d saves were refused as leading to the executable\n", refused, kSaves);
+    EXPECT_EQ(readAll(exe), exeBytes) << "the game executable was replaced";
+    EXPECT_EQ(QFileInfo(exe).size(), exeBytes.size());
+}
+
+// --- What stands at the safety copy's name ---
+
+struct CopyNameCase {
+    const char* name;
+    // Puts something at the copy's name, beside exe.
+    std::function<void(const QString& exe, const QString& copy)> make;
+};
+
+class AtTheCopysName : public testing::TestWithParam<CopyNameCase> {};
+
+// Anything that is not a regular file of its own stops the update, as a
+// wrong copy does, and restore restores nothing from it: a link to gp3.exe
+// would be no copy at all (restore "restored" gp3.exe from itself), a hard
+// link to it the same, and a link elsewhere may lead anywhere later.
+TEST_P(AtTheCopysName, StopsTheUpdateAndTheRestore) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    const QByteArray original = syntheticExe();
+    ASSERT_TRUE(writeAll(exe, original));
+    GetParam().make(exe, copy);
+    const QStringList entries = dir.entries();
+
+    QString made = QStringLiteral("stale");
+    const FileError update = UpdateExe(exe, editedSet().records(), &made);
+    EXPECT_EQ(update.kind, FileErrorKind::NotGameExe) << update.message().toStdString();
+    EXPECT_TRUE(update.reason.contains(QStringLiteral("its safety copy could not restore it")))
+        << update.reason.toStdString();
+    EXPECT_EQ(made, QString());
+    EXPECT_EQ(readAll(exe), original);
+
+    for (const bool dryRun : {true, false}) {
+        const FileError restore = RestoreExe(exe, dryRun);
+        EXPECT_FALSE(restore.ok()) << "restored from " << GetParam().name;
+        EXPECT_TRUE(restore.reason.contains(QStringLiteral("not a copy")))
+            << restore.message().toStdString();
+    }
+    EXPECT_EQ(readAll(exe), original);
+    EXPECT_EQ(dir.entries(), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SafetyCopy, AtTheCopysName,
+    testing::Values(
+        CopyNameCase{"LinkToTheExe",
+                     [](const QString&, const QString& copy) {
+                         ASSERT_EQ(::symlink("gp3.exe", nameOf(copy).constData()), 0);
+                     }},
+        CopyNameCase{"HardLinkToTheExe",
+                     [](const QString& exe, const QString& copy) {
+                         ASSERT_EQ(::link(nameOf(exe).constData(), nameOf(copy).constData()), 0);
+                     }},
+        CopyNameCase{"LinkToATrueCopy",
+                     [](const QString& exe, const QString& copy) {
+                         const QString elsewhere = exe + QStringLiteral(".kept");
+                         ASSERT_TRUE(writeAll(elsewhere, readAll(exe)));
+                         ASSERT_EQ(::symlink("gp3.exe.kept", nameOf(copy).constData()), 0);
+                     }},
+        CopyNameCase{"TrueCopyWithASecondName",
+                     [](const QString& exe, const QString& copy) {
+                         ASSERT_TRUE(writeAll(copy, readAll(exe)));
+                         const QString other = exe + QStringLiteral(".other");
+                         ASSERT_EQ(::link(nameOf(copy).constData(), nameOf(other).constData()), 0);
+                     }}),
+    CaseName());
+
+// --- A copy changed while it is restored ---
+
+// Another program cuts the copy and writes it anew while restore copies it:
+// the copy is checked to be the same, unchanged file across the restore, so
+// nothing torn is put in place (before: restored torn, exit 0, in 3 of
+// about 630 runs).
+TEST(RestoreWhileTheCopyChanges, IsRefusedAndLeavesTheExe) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+    ASSERT_TRUE(writeAll(exe, edited));
+    ASSERT_TRUE(writeAll(copy, syntheticExe()));
+    FileError error;
+    {
+        const ActAt other(FileOp::Copy, [&] {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(4096));
+            ASSERT_TRUE(file.resize(edited.size()));
+        });
+        error = RestoreExe(exe);
+    }
+    EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
+    EXPECT_EQ(readAll(exe), edited);
+    EXPECT_EQ(dir.entries(), (QStringList{kExeName, kSafetyCopyName}));
+}
+
+// --- What a copy and a restore carry ---
+
+struct timespec modificationTime(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(nameOf(path).constData(), &info), 0);
+    return info.st_mtim;
+}
+
+// The safety copy is the file as it was, its modification time included.
+TEST(SafetyCopyMetadata, KeepsTheModificationTime) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    ASSERT_TRUE(writeAll(exe, syntheticExe()));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {978307200, 123456789}}; // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, nameOf(exe).constData(), times, 0), 0);
+    ASSERT_TRUE(UpdateExe(exe, editedSet().records()).ok());
+    const struct timespec kept = modificationTime(dir.filePath(kSafetyCopyName));
+    EXPECT_EQ(kept.tv_sec, 978307200);
+    EXPECT_EQ(kept.tv_nsec, 123456789);
+}
+
+// Restored after gp3.exe was deleted, the new gp3.exe is the copy again:
+// its mode and (where root can give them) its owner and group.
+TEST(SafetyCopyMetadata, ARestoreInPlaceOfADeletedExeGivesItTheCopysMetadata) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    const QString copy = dir.filePath(kSafetyCopyName);
+    ASSERT_TRUE(writeAll(copy, syntheticExe()));
+    ASSERT_EQ(::chmod(nameOf(copy).constData(), 0751), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(nameOf(copy).constData(), 4242, 4300), 0);
+    }
+    const FileError error = RestoreExe(exe);
+    ASSERT_TRUE(error.ok()) << error.message().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(nameOf(exe).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0751u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 4242u);
+        EXPECT_EQ(info.st_gid, 4300u);
+    }
+    EXPECT_EQ(readAll(exe), syntheticExe());
+}
+
+// Vantrel never writes into a safety copy: updating one by its own name
+// would change the copy and make a copy of the changed copy.
+TEST(SafetyCopyMetadata, AnUpdateOfTheCopyItselfIsRefused) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(kSafetyCopyName);
+    ASSERT_TRUE(writeAll(copy, syntheticExe()));
+    for (const bool dryRun : {true, false}) {
+        UpdateOptions options;
+        options.dryRun = dryRun;
+        const FileError error = UpdateExe(copy, editedSet().records(), nullptr, options);
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("is a safety copy")));
+    }
+    EXPECT_EQ(readAll(copy), syntheticExe());
+    EXPECT_EQ(dir.entries(), QStringList{kSafetyCopyName});
+}
+
+// --- A change between the read of the values and the update ---
+
+// The values an update writes come from a read of the file: a change
+// another program makes after that read refuses the update, whichever
+// moment it comes (here just before the update opens the file).
+TEST(ChangedAfterTheRead, RefusesTheUpdate) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(kExeName);
+    ASSERT_TRUE(writeAll(exe, syntheticExe()));
+    ParameterSet set;
+    FileStamp read;
+    ASSERT_TRUE(ImportForUpdate(exe, set.records(), read).ok());
+    ASSERT_TRUE(UpdateExe(exe, setWithMass(580).records()).ok()); // another program
+    set.drivetrain.m_maxRpm = 17000;
+    UpdateOptions options;
+    options.readAs = &read;
+    const FileError error = UpdateExe(exe, set.records(), nullptr, options);
+    EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("nothing was written")));
+    EXPECT_EQ(massIn(exe), 580);
+}
+
+} // namespace
+} // namespace vantrel::test
