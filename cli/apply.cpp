@@ -2,8 +2,10 @@
 // loaded the physics file (or taken the values of a pack) and run "Update
 // gp3.exe".
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/exeupdate.h"
+#include "cli/namechecks.h"
 #include "cli/storedvalues.h"
+#include "cli/valuechecks.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
@@ -11,7 +13,8 @@
 
 namespace vantrel::cli {
 
-int runApply(Console& console, const QString& inPath, const QString& exePath, bool dryRun) {
+int runApply(Console& console, const QString& inPath, const QString& exePath, bool dryRun,
+             bool force) {
     if (fileKindOf(inPath) == FileKind::GameExe) {
         return refuse(
             console, inPath,
@@ -28,7 +31,8 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     StoredValues before;
     ParameterSet set;
     FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
+    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+        refused != kExitOk) {
         return refused;
     }
     StoredValues in;
@@ -48,7 +52,7 @@ const Command& applyCommand() {
     static const Command command{
         QStringLiteral("apply"),
         {QStringLiteral("IN"), QStringLiteral("GP3EXE")},
-        {QStringLiteral("dry-run")},
+        {QStringLiteral("dry-run"), QStringLiteral("force")},
         QStringLiteral("write the values of a physics file or a pack into the executable"),
         QStringLiteral(
             "IN is a physics file (IN.qvp) or a pack of values in JSON (IN.json, as\n"
@@ -75,6 +79,11 @@ const Command& applyCommand() {
             "where that points). Before the first write into it, apply copies it to\n"
             "GP3EXE.vantrel-original, the safety copy, and prints one line naming it;\n"
             "later writes leave the copy alone, and restore puts it back.\n\n"
+            "GP3EXE must look like the game's executable: apply refuses one whose second\n"
+            "copy of the mass is not bit for bit its mass, or whose two rev values are\n"
+            "not what an update writes for its Max RPM (another program, or another\n"
+            "version of the game, which writing at these offsets would damage), naming\n"
+            "what differs, unless --force is given.\n\n"
             "Like the editor, apply refuses a set in which a value lies outside the\n"
             "range the editor accepts (see show --help), or is not a finite number; it\n"
             "names the first such value (page by page, derived values included) and\n"
@@ -88,10 +97,13 @@ const Command& applyCommand() {
             "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
             "              was written\", and write nothing, not even the safety copy\n"
             "              (\"would make the safety copy ...\" says it would be made)\n"
+            "  --force     write into a GP3EXE that does not look like the game's\n"
+            "              executable, with a warning line\n"
             "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
             return runApply(console, given.operands[0], given.operands[1],
-                            given.has(QStringLiteral("dry-run")));
+                            given.has(QStringLiteral("dry-run")),
+                            given.has(QStringLiteral("force")));
         }};
     return command;
 }

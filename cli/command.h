@@ -51,10 +51,13 @@ const Command& restoreCommand();
 // The commands themselves. Each returns the process's exit status.
 int runShow(Console& console, const QString& path, bool json);
 int runExport(Console& console, const QString& exePath, const QString& outPath, bool json);
-int runApply(Console& console, const QString& inPath, const QString& exePath, bool dryRun);
+// force: write into a game executable that does not look like the game.
+int runApply(Console& console, const QString& inPath, const QString& exePath, bool dryRun,
+             bool force = false);
 int runDiff(Console& console, const QString& pathA, const QString& pathB, bool json);
 int runDefaults(Console& console, const QString& outPath);
-int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun);
-int runRestore(Console& console, const QString& exePath, bool dryRun);
+int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun,
+           bool force = false);
+int runRestore(Console& console, const QString& exePath, bool dryRun, bool force = false);
 
 } // namespace vantrel::cli

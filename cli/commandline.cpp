@@ -135,6 +135,14 @@ QString toolHelp() {
                        "gp3.exe.vantrel-original. Later writes leave the copy alone; restore puts\n"
                        "it back. apply, set and restore take --dry-run: every check, the lines\n"
                        "of what would change, and nothing written.\n"
+                       "\nBeside the 26 values, gp3.exe holds a second copy of the mass and two\n"
+                       "rev values scaled from Max RPM, which every update writes and the game\n"
+                       "keeps in step. A file where they disagree with the values they copy does\n"
+                       "not look like the game's executable: it is very likely another program or\n"
+                       "another version of the game, which writing at these offsets would damage.\n"
+                       "apply, set and restore refuse it, naming what differs, unless --force is\n"
+                       "given; show, export and diff read it with one warning line on standard\n"
+                       "error.\n"
                        "\nCommands:\n");
     for (const Command* command : commands()) {
         text += QStringLiteral("  %1\n      %2\n").arg(synopsis(*command), command->summary);

@@ -2,7 +2,7 @@
 // it.
 #include "model/defaults.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/namechecks.h"
 #include "model/derived.h"
 #include "physfile/physfile.h"
 

@@ -1,6 +1,7 @@
 // diff A B [--json]: the stored values of two files compared bit for bit.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
 #include "cli/storedvalues.h"
 #include "packfile/valuetext.h"
 
@@ -33,12 +34,16 @@ std::string differencesJson(const StoredValues& a, const StoredValues& b,
 int runDiff(Console& console, const QString& pathA, const QString& pathB, bool json) {
     StoredValues a;
     StoredValues b;
-    if (FileError error = readStoredValues(pathA, a); !error.ok()) {
+    ExeFingerprint fingerprintA;
+    ExeFingerprint fingerprintB;
+    if (FileError error = readStoredValues(pathA, a, &fingerprintA); !error.ok()) {
         return refuse(console, error);
     }
-    if (FileError error = readStoredValues(pathB, b); !error.ok()) {
+    if (FileError error = readStoredValues(pathB, b, &fingerprintB); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, pathA, fingerprintA);
+    warnIfUnlikeTheGame(console, pathB, fingerprintB);
     const std::vector<const FieldInfo*> fields = differingFields(a, b);
     if (json) {
         console.printLine(differencesJson(a, b, fields));

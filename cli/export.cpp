@@ -1,7 +1,9 @@
 // export GP3EXE OUT [--json]: what the editor's Save writes right after its
 // start-up import, or the values as show --json prints them, as a pack.
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
+#include "cli/namechecks.h"
+#include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
@@ -18,9 +20,11 @@ int exportPhysicsFile(Console& console, const QString& exePath, const QString& o
     }
     // The editor's start-up import, then its Save.
     ParameterSet set;
-    if (FileError error = ImportFromExe(exePath, set.records()); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = ImportFromExe(exePath, set.records(), fingerprint); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, exePath, fingerprint);
     refreshDerivedInRecords(set.records());
     const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
@@ -33,9 +37,11 @@ int exportPack(Console& console, const QString& exePath, const QString& outPath)
         return refused;
     }
     StoredValues stored;
-    if (FileError error = readStoredValues(exePath, stored); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = readStoredValues(exePath, stored, &fingerprint); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, exePath, fingerprint);
     const FileError error = writePack(outPath, stored);
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);
 }
@@ -61,7 +67,10 @@ const Command& exportCommand() {
                        "read GP3EXE, byte for byte: the values of GP3EXE with the editor's weight\n"
                        "rule (rear weight := 100 - front weight, then front := 100 - rear), every\n"
                        "other value with all its bits. Values outside the ranges that the editor\n"
-                       "accepts are copied as they are, where the editor's Save refuses them.\n\n"
+                       "accepts are copied as they are, where the editor's Save refuses them.\n"
+                       "A GP3EXE that does not look like the game's executable (see apply\n"
+                       "--help) is read all the same, with one warning line on standard error\n"
+                       "naming what differs.\n\n"
                        "Writes OUT.json as show --json prints the values of GP3EXE (the weights\n"
                        "as stored, converted to percent), line ends LF on every system, so that\n"
                        "apply OUT.json GP3EXE writes them back bit for bit, but for a rear\n"

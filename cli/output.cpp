@@ -178,6 +178,10 @@ int finishOutput(Console& console, int status) {
     return status;
 }
 
+bool leftWritten(const FileError& error) {
+    return error.ok() || error.kind == FileErrorKind::NotDurable;
+}
+
 int finishWritten(Console& console, const QString& path, const FileError& afterWrite) {
     int status = kExitOk;
     if (const QString reason = console.lostOutputReason(); !reason.isEmpty()) {

@@ -85,6 +85,10 @@ int usageError(Console& console, const QString& message);
 // lost (a full disk, a closed pipe) has not succeeded.
 int finishOutput(Console& console, int status);
 
+// True when the file holds its new content: written, or written but its
+// folder could not be synced (which finishWritten reports).
+bool leftWritten(const FileError& error);
+
 // For a command that has written path: kExitOk once what it printed is
 // flushed and nothing failed after the write (afterWrite: a failure that
 // left the new content in place); otherwise a line on the error stream for

@@ -1,7 +1,9 @@
 // restore GP3EXE: puts the safety copy that the first write made back over
 // the game executable.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/fingerprintcheck.h"
+#include "cli/namechecks.h"
 #include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 
@@ -20,12 +22,20 @@ StoredValues valuesOrNone(const QString& path) {
 
 } // namespace
 
-int runRestore(Console& console, const QString& givenExePath, bool dryRun) {
+int runRestore(Console& console, const QString& givenExePath, bool dryRun, bool force) {
     if (int refused = requireGameExe(console, givenExePath); refused != kExitOk) {
         return refused;
     }
     // The names the editor's update gave the executable and its copy.
     const QString exePath = gameExeAsFound(givenExePath);
+    // A file that is gone or cannot be read is what a restore repairs; one
+    // that reads as another program is not the game's to restore.
+    if (ExeFingerprint fingerprint; readExeFingerprint(exePath, fingerprint).ok()) {
+        if (int refused = requireLikeTheGame(console, exePath, fingerprint, force);
+            refused != kExitOk) {
+            return refused;
+        }
+    }
     const QString copy = safetyCopyPath(exePath);
     const StoredValues before = valuesOrNone(exePath);
     const StoredValues after = valuesOrNone(copy);
@@ -53,7 +63,7 @@ const Command& restoreCommand() {
     static const Command command{
         QStringLiteral("restore"),
         {QStringLiteral("GP3EXE")},
-        {QStringLiteral("dry-run")},
+        {QStringLiteral("dry-run"), QStringLiteral("force")},
         QStringLiteral("put the safety copy back over the executable"),
         QStringLiteral(
             "Before the first write into a game executable (by the editor's \"Update\n"
@@ -65,7 +75,9 @@ const Command& restoreCommand() {
             "the values and, when GP3EXE exists, of the same length. The copy stays, so\n"
             "a later write makes no new one. As the editor does, restore finds GP3EXE\n"
             "in any case of its letters (gp3.exe names GP3.EXE, and the safety copy\n"
-            "GP3.EXE.vantrel-original that an update of GP3.EXE made).\n\n"
+            "GP3.EXE.vantrel-original that an update of GP3.EXE made). A GP3EXE that\n"
+            "does not look like the game's executable (see apply --help) is refused,\n"
+            "naming what differs, unless --force is given.\n\n"
             "Prints one line for each stored value that changes in GP3EXE, as apply\n"
             "does, then:\n"
             "  restored GP3EXE from GP3EXE.vantrel-original\n"
@@ -74,9 +86,12 @@ const Command& restoreCommand() {
             "Options:\n"
             "  --dry-run   make every check and print the lines (\"would restore ...\"),\n"
             "              then \"dry run: nothing was written\", and write nothing\n"
+            "  --force     restore over a GP3EXE that does not look like the game's\n"
+            "              executable, with a warning line\n"
             "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
-            return runRestore(console, given.operands[0], given.has(QStringLiteral("dry-run")));
+            return runRestore(console, given.operands[0], given.has(QStringLiteral("dry-run")),
+                              given.has(QStringLiteral("force")));
         }};
     return command;
 }

@@ -1,9 +1,11 @@
 // set TARGET KEY=VALUE...: values typed as on the editor's pages, written
 // into a game executable as its update writes them, or into a physics file
 // as its Save writes it.
+#include "cli/changelines.h"
 #include "cli/command.h"
-#include "cli/commandparts.h"
+#include "cli/exeupdate.h"
 #include "cli/storedvalues.h"
+#include "cli/valuechecks.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "model/textform.h"
@@ -73,12 +75,14 @@ QString keptNote(const QString& target) {
     return QStringLiteral("as %1 holds it").arg(shownPath(target));
 }
 
-int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun) {
+int setInGameExe(Console& console, const QString& exePath, const StoredValues& given, bool dryRun,
+                 bool force) {
     // The editor's start-up import, the values typed, then its update.
     StoredValues before;
     ParameterSet set;
     FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, before, set, readAs); refused != kExitOk) {
+    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+        refused != kExitOk) {
         return refused;
     }
     if (const QString problem = storeAndCheck(given, set.records(), keptNote(exePath), exePath);
@@ -91,7 +95,8 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
 int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
                      bool dryRun) {
     StoredValues file;
-    if (FileError error = readStoredValues(path, file); !error.ok()) {
+    FileStamp readAs;
+    if (FileError error = readPhysicsFileValues(path, file, &readAs); !error.ok()) {
         if (error.kind == FileErrorKind::NotFound) {
             return refuse(console, path,
                           QStringLiteral("no such file; set changes an existing physics file "
@@ -122,7 +127,7 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
         return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
-    const FileError error = SavePhysicsFile(path, set.records(), dryRun);
+    const FileError error = SavePhysicsFile(path, set.records(), dryRun, &readAs);
     if (dryRun) {
         if (!error.ok()) {
             return refuse(console, error);
@@ -140,7 +145,8 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
 
 } // namespace
 
-int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun) {
+int runSet(Console& console, const QString& target, const QStringList& assignments, bool dryRun,
+           bool force) {
     const FileKind kind = fileKindOf(target);
     if (kind == FileKind::Json) {
         return refuse(console, target,
@@ -155,7 +161,7 @@ int runSet(Console& console, const QString& target, const QStringList& assignmen
             return refuse(console, target, problem + QStringLiteral("; nothing was written"));
         }
     }
-    return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun)
+    return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun, force)
                                      : setInPhysicsFile(console, target, given, dryRun);
 }
 
@@ -163,7 +169,7 @@ const Command& setCommand() {
     static const Command command{
         QStringLiteral("set"),
         {QStringLiteral("TARGET"), QStringLiteral("KEY=VALUE...")},
-        {QStringLiteral("dry-run")},
+        {QStringLiteral("dry-run"), QStringLiteral("force")},
         QStringLiteral("change single values of an executable or a physics file"),
         QStringLiteral(
             "TARGET is a game executable or a physics file (TARGET.qvp). Each KEY is the\n"
@@ -179,12 +185,13 @@ const Command& setCommand() {
             "front weight field does; a rear weight given without it sets the front\n"
             "to 100 - rear, as the rear weight field does. The 29 values are written\n"
             "at once, and the safety copy is made before the first write, as by\n"
-            "apply. A physics file is changed as the editor's Load, the typing and\n"
-            "Save change it: all 188 bytes are written at once, the weights typed by\n"
-            "the same rule (the Load rebuilds those of the file first: rear := 100 -\n"
-            "front, then front := 100 - rear). It must exist\n"
-            "and hold all 26 values (an older, shorter one is refused rather than\n"
-            "completed with invented values; defaults or export writes a new one).\n\n"
+            "apply; one that does not look like the game's executable is refused as\n"
+            "apply refuses it. A physics file is changed as the editor's Load, the\n"
+            "typing and Save change it: all 188 bytes are written at once, the weights\n"
+            "typed by the same rule (the Load rebuilds those of the file first:\n"
+            "rear := 100 - front, then front := 100 - rear). It must exist and hold\n"
+            "all 26 values (an older, shorter one is refused rather than completed\n"
+            "with invented values; defaults or export writes a new one).\n\n"
             "An unknown key, the key of a derived value, a key given twice, an\n"
             "argument that is not KEY=VALUE, a value that does not parse or lies\n"
             "outside its range, and a set the editor would refuse as apply refuses one\n"
@@ -199,10 +206,12 @@ const Command& setCommand() {
             "Options:\n"
             "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
             "              was written\", and write nothing, not even the safety copy\n"
+            "  --force     write into a game executable that does not look like the\n"
+            "              game's, as apply --force does\n"
             "  -h, --help  show this help\n"),
         [](Console& console, const Invocation& given) {
             return runSet(console, given.operands[0], given.operands.mid(1),
-                          given.has(QStringLiteral("dry-run")));
+                          given.has(QStringLiteral("dry-run")), given.has(QStringLiteral("force")));
         }};
     return command;
 }

@@ -1,6 +1,7 @@
 // show FILE [--json]: the stored values of a file, page by page or as JSON,
 // and the derived values computed from them.
 #include "cli/command.h"
+#include "cli/fingerprintcheck.h"
 #include "cli/storedvalues.h"
 #include "packfile/jsonpack.h"
 #include "packfile/valuetext.h"
@@ -129,9 +130,11 @@ QString fieldList() {
 
 int runShow(Console& console, const QString& path, bool json) {
     StoredValues stored;
-    if (FileError error = readStoredValues(path, stored); !error.ok()) {
+    ExeFingerprint fingerprint;
+    if (FileError error = readStoredValues(path, stored, &fingerprint); !error.ok()) {
         return refuse(console, error);
     }
+    warnIfUnlikeTheGame(console, path, fingerprint);
     if (json) {
         console.printLine(valuesJson(stored));
     } else {
@@ -156,6 +159,9 @@ const Command& showCommand() {
                        "values it gives are shown; the others are absent. The six derived values\n"
                        "(actual powers, maximum torques, easy-edit grip and slip angle) follow,\n"
                        "computed from the shown values as the editor computes them.\n\n"
+                       "A game executable that does not look like the game's (see apply\n"
+                       "--help) is read all the same, with one warning line on standard error\n"
+                       "naming what differs.\n\n"
                        "Options:\n"
                        "  --json      print one JSON object instead. Its keys are the field keys\n"
                        "              below; an integer value is a JSON integer, a decimal value\n"

@@ -5,8 +5,11 @@
 
 namespace vantrel::cli {
 
-FileError readStoredValues(const QString& path, StoredValues& out) {
+FileError readStoredValues(const QString& path, StoredValues& out, ExeFingerprint* fingerprint) {
     out = StoredValues{};
+    if (fingerprint != nullptr) {
+        *fingerprint = {};
+    }
     switch (fileKindOf(path)) {
     case FileKind::PhysicsFile:
         return readPhysicsFileValues(path, out);
@@ -16,7 +19,10 @@ FileError readStoredValues(const QString& path, StoredValues& out) {
         break;
     }
     ParameterSet imported;
-    if (FileError error = ImportFromExe(path, imported.records()); !error.ok()) {
+    if (FileError error = fingerprint != nullptr
+                              ? ImportFromExe(path, imported.records(), *fingerprint)
+                              : ImportFromExe(path, imported.records());
+        !error.ok()) {
         return error;
     }
     out = StoredValues::whole(imported);

@@ -31,7 +31,7 @@ FileError makeFileError(FileErrorKind kind, const QString& path, const QString& 
 FileContent readFile(const QString& path, qint64 maxBytes) {
     const qint64 length = maxBytes < 0 ? std::numeric_limits<qint64>::max() : maxBytes;
     FileSpansContent read = readFileSpans(path, {{0, length}});
-    FileContent content{{}, read.size, read.error};
+    FileContent content{{}, read.size, read.error, read.stamp};
     if (!read.data.empty()) {
         content.data = std::move(read.data.front());
     }

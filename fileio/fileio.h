@@ -63,6 +63,7 @@ struct FileContent {
     QByteArray data; // at most the bytes asked for
     qint64 size = 0; // the length of the whole file
     FileError error;
+    FileStamp stamp; // the file read, as it was read (by readFile)
 };
 
 // Opens the file with read access only and reads its first maxBytes bytes
@@ -130,6 +131,10 @@ struct ReplaceRule {
 struct ReplaceOptions {
     const ReplaceRule* rule = nullptr;
     bool dryRun = false;
+    // When set, the file must still be the file in the state it was read in
+    // (the new content was made from that read): any change since, its
+    // removal included, refuses the replacement.
+    const FileStamp* readAs = nullptr;
 };
 
 // Writes data to a temporary file beside path and renames it over path only
@@ -164,15 +169,18 @@ struct PatchedCopyPlan {
     std::vector<FilePatch> patches; // each within a file that check accepts
     // Sees the file before anything is written and may refuse it.
     std::function<FileError(const SourceFile&)> check;
-    // When set and nothing has this name, the file as it was is first copied
-    // there, as copyToNewFile copies, once every check has passed: the file
-    // is replaced only when its copy is complete and on the disk. A copy,
-    // once it has its name, is never taken away again, whatever happens
-    // next: another writer may already rely on it. An existing file of that
-    // name is never touched; it must be a regular file of its own (no link,
-    // not the file itself, no other name for it), which checkKept then sees.
-    QString keepOriginalAt;
-    std::function<FileError(const SourceFile& kept)> checkKept;
+    // When set, the file as it was is kept under its name with this suffix
+    // (beside the name given when a copy is there, else beside the file
+    // the links lead to; see replaceWithKeptCopy): when nothing has that name yet,
+    // it is first copied there, as copyToNewFile copies, once every check
+    // has passed, and the file is replaced only when its copy is complete
+    // and on the disk. A copy, once it has its name, is never taken away
+    // again, whatever happens next: another writer may already rely on it.
+    // An existing file of that name is never touched; it must be a regular
+    // file of its own (no link, not the file itself, no other name for it),
+    // which checkKept then sees, with the copy's path.
+    QString keepOriginalSuffix;
+    std::function<FileError(const QString& keptPath, const SourceFile& kept)> checkKept;
     // When set, the file must still be the file in the state it was read in
     // (the values the patches come from were read then): any change since
     // refuses the replacement.
@@ -183,6 +191,7 @@ struct PatchedCopyPlan {
 // What a patched copy did.
 struct PatchedCopyResult {
     bool originalKept = false; // this call made the kept copy (a dry run: would make it)
+    QString keptCopy;          // the kept copy's path, once it was chosen
     FileStamp written;         // the new file, once in place
 };
 
@@ -194,13 +203,27 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
 // Replaces path (or creates it when it is gone) by a copy of the existing
 // regular file `from`, as replaceWithPatchedCopy replaces: memory bounded,
 // holes kept, and `from` checked to be the same unchanged file from the
-// first read to the rename. check sees `from` first; fromMustBeOwn refuses a
-// `from` that is a link or has another name (it must be a file of its
-// own). A new file gets from's metadata.
-FileError replaceWithCopyOf(
-    const QString& path, const QString& from,
-    const std::function<FileError(const SourceFile& from, const SourceFile* target)>& check,
-    bool dryRun = false);
+// first read to the rename. check sees `from` first (with its path); `from`
+// must be a file of its own (no link, no other name of any file). A new
+// file gets from's metadata.
+using CopyCheck = std::function<FileError(const QString& fromPath, const SourceFile& from,
+                                          const SourceFile* target)>;
+FileError replaceWithCopyOf(const QString& path, const QString& from, const CopyCheck& check,
+                            bool dryRun = false);
+
+// replaceWithCopyOf from the kept copy of path, the file's name with
+// suffix. The copy belongs to the file, not to the name it is reached by,
+// so that every name leading to one file shares one copy: it is the one
+// beside the name given, when one is there (as one made through that name
+// before), else the one beside the file the links lead to, as
+// replaceWithPatchedCopy chooses it. Two copies there that are not one file
+// are refused (NotWritable), naming both. copy (when given) gets the
+// chosen copy's path.
+FileError replaceWithKeptCopy(const QString& path, const QString& suffix, const CopyCheck& check,
+                              bool dryRun = false, QString* copy = nullptr);
+// The path of the kept copy replaceWithKeptCopy would choose now, for
+// showing and reading it; path with suffix when none can be chosen.
+QString keptCopyPath(const QString& path, const QString& suffix);
 
 // Makes `to` an exact copy of the existing regular file `from`: content and
 // metadata (mode, owner and group as far as they can be kept, extended

@@ -262,23 +262,41 @@ private:
 
 // --- A copy under a new name ---
 
+// Where a copy is: its folder and name as the system holds them, and its
+// path as the user reads it.
+struct CopyName {
+    NativeName folder;
+    NativeName name;
+    QString shown;
+};
+
+CopyName copyNameOf(const QString& path) {
+    CopyName copy;
+    split(path, copy.folder, copy.name);
+    copy.shown = path;
+    return copy;
+}
+
 // One copy of an open file to a name that nothing has yet, or the check of
 // the file that has the name. A copy, once it has its name, stays: another
 // writer may already have found it and relied on it.
 class NewCopy {
 public:
-    NewCopy(const QString& from, const Handle& source, const FileStamp& original, const QString& to)
+    NewCopy(const QString& from, const Handle& source, const FileStamp& original,
+            const CopyName& to)
         : m_from(from)
         , m_source(source)
         , m_original(original)
-        , m_to(to) {}
+        , m_to(to.shown) {
+        m_folder.name = to.folder;
+        m_name = to.name;
+    }
     NewCopy(const NewCopy&) = delete;
     NewCopy& operator=(const NewCopy&) = delete;
 
     // Opens the copy's folder; exists then says whether the name is taken.
     // The name itself is never followed: a link there is a file there.
     FileError locate() {
-        split(m_to, m_folder.name, m_name);
         if (Outcome failure = openFolder(m_folder)) {
             return failed(FileErrorKind::NotWritable,
                           QStringLiteral("cannot create a temporary file beside it"), *failure);
@@ -300,7 +318,8 @@ public:
     // another name of the original or of any file. It is opened (never
     // through a link), checked, and synced with its folder, so that what
     // is relied on is on the disk whoever made it.
-    FileError checkExisting(const std::function<FileError(const SourceFile&)>& check);
+    FileError checkExisting(
+        const std::function<FileError(const QString& keptPath, const SourceFile&)>& check);
 
     // Makes the copy; a dry run stops after its temporary file's owner.
     FileError make(bool dryRun);
@@ -363,7 +382,8 @@ QString notOwnFileReason(const Entry& entry, const FileStamp& original) {
     return {};
 }
 
-FileError NewCopy::checkExisting(const std::function<FileError(const SourceFile&)>& check) {
+FileError NewCopy::checkExisting(
+    const std::function<FileError(const QString& keptPath, const SourceFile&)>& check) {
     if (const QString why = notOwnFileReason(m_entry, m_original); !why.isEmpty()) {
         return makeFileError(FileErrorKind::CannotOpen, m_to,
                              QStringLiteral("cannot be used (%1)").arg(why));
@@ -378,7 +398,7 @@ FileError NewCopy::checkExisting(const std::function<FileError(const SourceFile&
         return makeFileError(FileErrorKind::Changed, m_to,
                              QStringLiteral("another program replaced it while it was checked"));
     }
-    if (FileError error = check ? check(kept) : FileError{}; !error.ok()) {
+    if (FileError error = check ? check(m_to, kept) : FileError{}; !error.ok()) {
         return error;
     }
     if (const Outcome failure = attempt(FileOp::Sync, m_to, [&] { return sync(kept.m_file); })) {
@@ -505,6 +525,10 @@ public:
     const Handle& source() const { return m_source.valid() ? m_source : m_writable; }
     const FileStamp& original() const { return m_original; }
     const QString& path() const { return m_path; }
+    // Where the file is, once located (and, where the system follows links
+    // only at the open, once opened for writing).
+    const Folder& folder() const { return m_folder; }
+    const NativeName& name() const { return m_name; }
 
 private:
     FileError failed(FileErrorKind kind, const QString& what, const Failure& why) const {
@@ -762,20 +786,86 @@ FileError Replacement::rename() {
 
 using platform::firstFailure;
 
+// What stands at a name, its folder opened (an entry is never followed).
+struct CopyProbe {
+    bool exists = false;
+    Entry entry;
+};
+
+FileError probeCopy(const CopyName& copy, CopyProbe& probe) {
+    Folder folder;
+    folder.name = copy.folder;
+    Outcome failure = openFolder(folder);
+    if (!failure) {
+        failure = entryAt(folder, copy.name, probe.entry);
+    }
+    probe.exists = !failure;
+    if (failure && failure->why != Why::Missing) {
+        return cannotWrite(copy.shown, *failure);
+    }
+    return {};
+}
+
+// The kept copy of the file r has located: the one beside the name given
+// when one is there, else the one beside the file itself, so that every
+// name leading to the file shares one copy and a copy made beside a name
+// before still counts. Two that are not one file are refused: which of
+// them holds the original cannot be told.
+FileError chooseKeptCopy(const Replacement& r, const QString& suffix, CopyName& chosen) {
+    const NativeName tail = asciiName(suffix.toLatin1());
+    const CopyName given = copyNameOf(r.path() + suffix);
+    if (given.folder == r.folder().name && given.name == r.name() + tail) {
+        chosen = given;
+        return {};
+    }
+    // A name the system spells otherwise (its case, a short form) but that is
+    // no link keeps its copy beside the name given.
+    CopyProbe atName;
+    CopyProbe atFile;
+    if (probeCopy(copyNameOf(r.path()), atName).ok() && atName.exists && atName.entry.regular &&
+        probeCopy({r.folder().name, r.name(), r.path()}, atFile).ok() && atFile.exists &&
+        atName.entry.stamp.sameFile(atFile.entry.stamp)) {
+        chosen = given;
+        return {};
+    }
+    const CopyName real{r.folder().name, r.name() + tail, shownName(r.folder(), r.name() + tail)};
+    CopyProbe atGiven;
+    CopyProbe atReal;
+    if (FileError error = probeCopy(given, atGiven); !error.ok()) {
+        return error;
+    }
+    if (FileError error = probeCopy(real, atReal); !error.ok()) {
+        return error;
+    }
+    if (atGiven.exists && atReal.exists && !atGiven.entry.stamp.sameFile(atReal.entry.stamp)) {
+        return makeFileError(FileErrorKind::NotWritable, r.path(),
+                             QStringLiteral("has two safety copies that are not the same file, "
+                                            "%1 beside its name and %2 beside the file it leads "
+                                            "to; keep the true one, move the other away; nothing "
+                                            "was written")
+                                 .arg(native(given.shown), native(real.shown)));
+    }
+    chosen = atGiven.exists ? given : real;
+    return {};
+}
+
 // The checks of a kept copy, and when there is none the copy itself: what
 // comes before the first write of the replacement, and what comes after.
 class KeptCopy {
 public:
     KeptCopy(const Replacement& r, const PatchedCopyPlan& plan)
-        : m_plan(plan) {
-        if (!plan.keepOriginalAt.isEmpty()) {
-            m_copy.emplace(r.path(), r.source(), r.original(), plan.keepOriginalAt);
-        }
-    }
+        : m_r(r)
+        , m_plan(plan) {}
     FileError check() {
-        if (!m_copy) {
+        if (m_plan.keepOriginalSuffix.isEmpty()) {
             return {};
         }
+        CopyName name;
+        if (FileError error = chooseKeptCopy(m_r, m_plan.keepOriginalSuffix, name); !error.ok()) {
+            return error;
+        }
+        m_path = name.shown;
+        m_copy.emplace(m_r.path(), m_r.source(), m_r.original(), name);
         if (FileError error = m_copy->locate(); !error.ok()) {
             return error;
         }
@@ -794,9 +884,12 @@ public:
     }
     bool wouldMake() const { return m_copy && !m_copy->exists(); }
     bool made() const { return m_made; }
+    const QString& path() const { return m_path; }
 
 private:
+    const Replacement& m_r;
     const PatchedCopyPlan& m_plan;
+    QString m_path; // once chosen
     std::optional<NewCopy> m_copy;
     bool m_made = false;
 };
@@ -848,6 +941,7 @@ FileError replaceFile(const QString& path, const QByteArray& data, ReplacePolicy
     if (FileError error = firstFailure({
             [&] { return r.locate(policy); },
             [&] { return r.exists() ? r.checkWritable() : FileError{}; },
+            [&] { return r.checkReadAs(options.readAs); },
             [&] { return r.checkRule(); },
             [&] { return r.createTemporary(); },
             [&] { return r.exists() ? r.takeOwner(r.source()) : FileError{}; },
@@ -896,19 +990,22 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
         result->originalKept =
             kept && (plan.dryRun ? error.ok() && kept->wouldMake() : kept->made());
         result->written = replaced && !plan.dryRun ? written : FileStamp{};
+        result->keptCopy = kept ? kept->path() : QString();
     }
     return error;
 }
 
-FileError replaceWithCopyOf(
-    const QString& path, const QString& from,
-    const std::function<FileError(const SourceFile& from, const SourceFile* target)>& check,
-    bool dryRun) {
+namespace {
+
+// The copy that replaces the file r has located, at fromName.
+FileError replaceWithCopyAt(Replacement& r, const CopyName& fromName, const CopyCheck& check,
+                            bool dryRun) {
+    const QString& from = fromName.shown;
     OpenedFile copy(from);
     Folder folder;
-    NativeName name;
+    folder.name = fromName.folder;
+    const NativeName& name = fromName.name;
     Entry entry;
-    split(from, folder.name, name);
     if (const Outcome failure = openFolder(folder)) {
         return cannotOpen(from, *failure);
     }
@@ -924,7 +1021,6 @@ FileError replaceWithCopyOf(
         })) {
         return cannotOpen(from, *failure);
     }
-    Replacement r(path, {});
     const auto own = [&]() -> FileError {
         const FileStamp target = r.exists() ? r.original() : FileStamp{};
         const QString why = notOwnFileReason(entry, target);
@@ -946,10 +1042,9 @@ FileError replaceWithCopyOf(
         return {};
     };
     if (FileError error = firstFailure({
-            [&] { return r.locate(ReplacePolicy::CreateOrReplace); },
             [&] { return r.exists() ? r.openSource() : FileError{}; },
             own,
-            [&] { return check ? check(copy, r.exists() ? &r : nullptr) : FileError{}; },
+            [&] { return check ? check(from, copy, r.exists() ? &r : nullptr) : FileError{}; },
             [&] { return r.exists() ? r.checkWritable() : FileError{}; },
             [&] { return r.createTemporary(); },
             [&] { return r.takeOwner(r.exists() ? r.source() : copy.m_file); },
@@ -971,6 +1066,43 @@ FileError replaceWithCopyOf(
     });
 }
 
+} // namespace
+
+FileError replaceWithCopyOf(const QString& path, const QString& from, const CopyCheck& check,
+                            bool dryRun) {
+    Replacement r(path, {});
+    if (FileError error = r.locate(ReplacePolicy::CreateOrReplace); !error.ok()) {
+        return error;
+    }
+    return replaceWithCopyAt(r, copyNameOf(from), check, dryRun);
+}
+
+FileError replaceWithKeptCopy(const QString& path, const QString& suffix, const CopyCheck& check,
+                              bool dryRun, QString* copy) {
+    Replacement r(path, {});
+    CopyName from;
+    if (FileError error = firstFailure({
+            [&] { return r.locate(ReplacePolicy::CreateOrReplace); },
+            [&] { return chooseKeptCopy(r, suffix, from); },
+        });
+        !error.ok()) {
+        return error;
+    }
+    if (copy != nullptr) {
+        *copy = from.shown;
+    }
+    return replaceWithCopyAt(r, from, check, dryRun);
+}
+
+QString keptCopyPath(const QString& path, const QString& suffix) {
+    Replacement r(path, {});
+    CopyName copy;
+    if (!r.locate(ReplacePolicy::CreateOrReplace).ok() || !chooseKeptCopy(r, suffix, copy).ok()) {
+        return path + suffix;
+    }
+    return copy.shown;
+}
+
 FileError copyToNewFile(const QString& from, const QString& to) {
     Handle source;
     FileStamp original;
@@ -978,7 +1110,7 @@ FileError copyToNewFile(const QString& from, const QString& to) {
             FileOp::Open, from, [&] { return openPathForReading(from, source, original); })) {
         return cannotOpen(from, *failure);
     }
-    NewCopy copy(from, source, original, to);
+    NewCopy copy(from, source, original, copyNameOf(to));
     if (FileError error = copy.locate(); !error.ok()) {
         return error;
     }

@@ -3,10 +3,12 @@
 // synthetic image around the end of the map whose mapped values come from
 // the input. An import either refuses and leaves the records alone, or takes
 // every mapped value; writing the imported set back over the same image then
-// changes no byte outside the map and no unconverted value by a single bit.
+// changes no byte outside the map and no unconverted value by a single bit,
+// and leaves write-only copies that agree with the values they copy.
 // Whatever the bytes, the executable signature is found exactly where the
 // format puts it.
 #include "fuzz/fuzz_support.h"
+#include "gamefile/exefingerprint.h"
 #include "gamefile/exemap.h"
 #include "gamefile/gameexe.h"
 #include "model/bytes.h"
@@ -62,6 +64,8 @@ void checkPatchKeepsImage(const QByteArray& image, ConstRecords imported) {
         gapFrom = entry.offset + entry.width;
     }
     FUZZ_CHECK(after.sliced(gapFrom) == before.sliced(gapFrom));
+    // Whatever the image held, the update leaves copies that agree.
+    FUZZ_CHECK(fingerprintOfImage(patched).agrees());
 }
 
 // "MZ", then at the little-endian offset stored at 0x3C "PE\0\0", worked

@@ -104,7 +104,7 @@ ReadAt readerOf(const SourceFile& file) {
 
 ReadAt readerOf(const QByteArray& image) {
     return [&image](qint64 offset, qint64 length) {
-        return FileContent{image.mid(offset, length), image.size(), {}};
+        return FileContent{image.mid(offset, length), image.size(), {}, {}};
     };
 }
 
@@ -217,13 +217,11 @@ constexpr bool mapIsByOffset() {
 }
 static_assert(mapIsByOffset(), "the spans are gathered in one pass over the map");
 
-// The parts of the file that hold the values the import reads.
+// The parts of the file that hold the mapped values: those the import
+// reads, and the write-only ones its fingerprint compares with them.
 std::vector<FileSpan> importSpans() {
     std::vector<FileSpan> spans;
     for (const ExeMapEntry& e : kExeMap) {
-        if (e.importPosition == 0) {
-            continue;
-        }
         if (!spans.empty() && e.offset - (spans.back().offset + spans.back().length) < kSpanGap) {
             spans.back().length = e.offset + e.width - spans.back().offset;
         } else {
@@ -240,7 +238,7 @@ public:
         : m_spans(std::move(spans))
         , m_data(std::move(data)) {}
 
-    // The bytes of a read value.
+    // The bytes of a mapped value.
     const char* valueAt(const ExeMapEntry& entry) const {
         for (std::size_t i = 0; i < m_spans.size(); ++i) {
             const std::int64_t start = entry.offset - m_spans[i].offset;
@@ -295,7 +293,10 @@ void patchImage(QByteArray& image, ConstRecords records) {
     }
 }
 
-FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) {
+namespace {
+
+FileError importWithFingerprint(const QString& path, Records records, FileStamp* stamp,
+                                ExeFingerprint* fingerprint) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
@@ -308,8 +309,28 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) 
         return tooShort(path, content.size);
     }
     const SpanImage image(std::move(spans), std::move(content.data));
-    importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); }, records);
+    const auto valueAt = [&image](const ExeMapEntry& entry) { return image.valueAt(entry); };
+    importValues(valueAt, records);
+    if (fingerprint != nullptr) {
+        *fingerprint = fingerprintOf(valueAt, records);
+    }
     return {};
+}
+
+} // namespace
+
+FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) {
+    return importWithFingerprint(path, records, stamp, nullptr);
+}
+
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
+                        FileStamp* stamp) {
+    return importWithFingerprint(path, records, stamp, &fingerprint);
+}
+
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint) {
+    ParameterSet scratch;
+    return ImportFromExe(path, scratch.records(), fingerprint);
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {
@@ -323,7 +344,7 @@ void importAfterUpdate(ConstRecords written, Records imported) {
 }
 
 QString safetyCopyPath(const QString& exePath) {
-    return exePath + QLatin1String(kSafetyCopySuffix);
+    return keptCopyPath(exePath, QLatin1String(kSafetyCopySuffix));
 }
 
 FileError checkGameExe(const QString& path) {
@@ -367,7 +388,6 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     if (FileError error = safetyCopyTargetError(path); !error.ok()) {
         return error;
     }
-    const QString copy = safetyCopyPath(path);
     qint64 exeSize = 0;
     PatchedCopyPlan plan;
     plan.patches = exePatches(records);
@@ -375,8 +395,8 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
         exeSize = file.size();
         return gameExeError(path, file.size(), readerOf(file));
     };
-    plan.keepOriginalAt = copy;
-    plan.checkKept = [&](const SourceFile& kept) {
+    plan.keepOriginalSuffix = QLatin1String(kSafetyCopySuffix);
+    plan.checkKept = [&](const QString& copy, const SourceFile& kept) {
         return keptCopyError(copy, kept, path, exeSize);
     };
     plan.readAs = options.readAs;
@@ -384,12 +404,12 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     PatchedCopyResult result;
     const FileError error = replaceWithPatchedCopy(path, plan, &result);
     if (safetyCopyMade != nullptr && result.originalKept) {
-        *safetyCopyMade = copy;
+        *safetyCopyMade = result.keptCopy;
     }
     if (options.written != nullptr && result.written.isSet()) {
         *options.written = result.written;
     }
-    return updateError(error, path, copy);
+    return updateError(error, path, result.keptCopy);
 }
 
 FileError checkUpdate(const QString& path) {
@@ -399,14 +419,14 @@ FileError checkUpdate(const QString& path) {
 }
 
 FileError RestoreExe(const QString& path, bool dryRun) {
-    const QString copy = safetyCopyPath(path);
-    FileError error = replaceWithCopyOf(
-        path, copy,
-        [&](const SourceFile& from, const SourceFile* target) {
-            return restoreError(path, copy, from, target);
+    QString copy;
+    FileError error = replaceWithKeptCopy(
+        path, QLatin1String(kSafetyCopySuffix),
+        [&](const QString& from, const SourceFile& kept, const SourceFile* target) {
+            return restoreError(path, from, kept, target);
         },
-        dryRun);
-    if (error.kind == FileErrorKind::NotFound && error.path == copy) {
+        dryRun, &copy);
+    if (error.kind == FileErrorKind::NotFound && !copy.isEmpty() && error.path == copy) {
         return makeFileError(FileErrorKind::NotFound, copy,
                              QStringLiteral("no such file: there is no safety copy to restore "
                                             "%1 from (the first update makes it)")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/exefingerprint.h"
 #include "model/parameters.h"
 
 #include <QByteArray>
@@ -37,6 +38,12 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp =
 // read from that file; stamp gets the file as it was read, for the update's
 // UpdateOptions::readAs.
 FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp);
+// The same, and fingerprint (when the import succeeds) says whether the
+// file is the build of the game the map describes.
+FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
+                        FileStamp* stamp = nullptr);
+// Only the fingerprint of the file at path.
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
 
 // The stored values as ImportFromExe reads them from a file into which
 // UpdateExe has just written these records: the mapped bytes are all the
@@ -44,8 +51,13 @@ FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp
 void importAfterUpdate(ConstRecords written, Records imported);
 
 // Beside the game executable, the copy of it as it was before Vantrel first
-// wrote into it: "<exe path>.vantrel-original".
+// wrote into it: "<exe path>.vantrel-original". It belongs to the file, not
+// to a name of it: reached through a symbolic link, the executable's copy
+// is the one beside the link's name when one is there (made through that
+// name before), else the one beside the file the link leads to; two there
+// that are not one file refuse the update and the restore.
 inline constexpr char kSafetyCopySuffix[] = ".vantrel-original";
+// The safety copy an update or restore of exePath now uses.
 QString safetyCopyPath(const QString& exePath);
 
 // The executable signature of a Windows executable: "MZ" at the start, the

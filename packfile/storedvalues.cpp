@@ -56,7 +56,7 @@ void StoredValues::store(const FieldInfo& field, const Value& value) {
     present[indexOf(field.id)] = true;
 }
 
-FileError readPhysicsFileValues(const QString& path, StoredValues& out) {
+FileError readPhysicsFileValues(const QString& path, StoredValues& out, FileStamp* stamp) {
     out = StoredValues{};
     out.kind = FileKind::PhysicsFile;
     PhysicsFileLoad loaded;
@@ -64,6 +64,9 @@ FileError readPhysicsFileValues(const QString& path, StoredValues& out) {
         return error;
     }
     out.ignoredBytes = loaded.ignoredBytes;
+    if (stamp != nullptr) {
+        *stamp = loaded.stamp;
+    }
     for (std::size_t i = 0; i < loaded.fieldsPresent; ++i) {
         out.present[indexOf(kPhysicsFileFields[i])] = true;
     }

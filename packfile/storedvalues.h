@@ -41,8 +41,9 @@ struct StoredValues {
     void store(const FieldInfo& field, const Value& value);
 };
 
-// The fields the layout of the physics file at path holds, as stored.
-FileError readPhysicsFileValues(const QString& path, StoredValues& out);
+// The fields the layout of the physics file at path holds, as stored;
+// stamp (when given) gets the file as it was read.
+FileError readPhysicsFileValues(const QString& path, StoredValues& out, FileStamp* stamp = nullptr);
 
 // Stores the present values into records, as a load of the file would.
 void storePresentValues(const StoredValues& from, Records to);

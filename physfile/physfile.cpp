@@ -92,9 +92,10 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
     return {};
 }
 
-FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun) {
+FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun,
+                          const FileStamp* readAs) {
     return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace,
-                       {&kReplaceablePhysicsFile, dryRun});
+                       {&kReplaceablePhysicsFile, dryRun, readAs});
 }
 
 FileError LoadPhysicsFile(const QString& path, Records records) {
@@ -112,7 +113,8 @@ FileError LoadPhysicsFile(const QString& path, Records records, PhysicsFileLoad&
     if (FileError error = decodePhysicsFile(content.data, path, records); !error.ok()) {
         return error;
     }
-    loaded = {*physicsFieldsPresent(content.data.size()), content.size - content.data.size()};
+    loaded = {*physicsFieldsPresent(content.data.size()), content.size - content.data.size(),
+              content.stamp};
     return {};
 }
 

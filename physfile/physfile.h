@@ -88,13 +88,17 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
 // Writes the set to path, created or replaced only once complete; refused
 // with nothing written over a file kReplaceablePhysicsFile does not allow.
 // A dry run makes every step before the first write and writes nothing.
-FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun = false);
+// With readAs (the stamp of a load of path), any change since that load
+// refuses the save (Changed).
+FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun = false,
+                          const FileStamp* readAs = nullptr);
 
 // What a load found in the file: how many of the leading fields of the file
 // order it held, and how many bytes past the full layout it ignored.
 struct PhysicsFileLoad {
     std::size_t fieldsPresent = 0;
     qint64 ignoredBytes = 0;
+    FileStamp stamp; // the file read, the readAs of a save made from it
 };
 
 // Reads path with read access only; on any failure nothing changes. The

@@ -310,12 +310,33 @@ check_page_carries() {
     echo "ok: $(basename "$page") carries every part of the help ($(wc -l <"$scratch/paragraphs"))"
 }
 
+# PAGE has a section of each name given on stdin, one a line.
+check_page_sections() {
+    page=$1
+    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null >"$scratch/page-lines"
+    absent=$(while read -r section; do
+        grep -qx -- "$section" "$scratch/page-lines" || echo "$section"
+    done)
+    if [ -n "$absent" ]; then
+        # shellcheck disable=SC2086 # the names on one line
+        echo "$page lacks the sections:" $absent
+        return 1
+    fi
+    echo "ok: $(basename "$page") has its sections"
+}
+
 check_manual_pages() {
     man1="$install_root/usr/share/man/man1"
     : >"$scratch/editor-help"
     append_help "$scratch/editor-help" "$install_root/usr/bin/vantrel" --help || return 1
     options_in <"$scratch/editor-help" | check_page_lists "$man1/vantrel.1.gz" option || return 1
     check_page_carries "$man1/vantrel.1.gz" <"$scratch/editor-help" || return 1
+    # What a player needs beyond the options: the buttons and keys, the
+    # safety copy, where the files are, and the tool beside the editor.
+    printf '%s\n' BUTTONS KEYS 'SAFETY COPY' FILES 'SEE ALSO' |
+        check_page_sections "$man1/vantrel.1.gz" || return 1
+    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$man1/vantrel.1.gz" 2>/dev/null |
+        grep -q 'vantrel-cli(1)' || { echo "vantrel.1 does not name vantrel-cli(1)"; return 1; }
     : >"$scratch/cli-help"
     append_help "$scratch/cli-help" "$install_root/usr/bin/vantrel-cli" --help || return 1
     commands=$(cli_commands <"$scratch/cli-help")

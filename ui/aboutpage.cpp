@@ -9,11 +9,33 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace vantrel::ui {
 
 namespace {
 
 const QString kPicturePath = QStringLiteral(":/about.png");
+
+// The widths of the two lines' boxes in dialog units (a quarter of the
+// font's average character width), centred under the picture; each line
+// starts at the left of its box.
+constexpr int kVersionWidthDlu = 120;
+constexpr int kAuthorWidthDlu = 140;
+
+// As the dialog manager measures it: the average width of the 52 letters.
+int pixelsOfDialogUnits(const QWidget& widget, int units) {
+    const int letters =
+        widget.fontMetrics().horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              "abcdefghijklmnopqrstuvwxyz"));
+    const int baseUnit = (letters / 26 + 1) / 2;
+    return units * baseUnit / 4;
+}
+
+// Never narrower than its text, whatever the font.
+void setBoxWidth(QLabel& line, int units) {
+    line.setFixedWidth(std::max(pixelsOfDialogUnits(line, units), line.sizeHint().width()));
+}
 
 } // namespace
 
@@ -28,6 +50,8 @@ CAboutPage::CAboutPage(QWidget* parent)
     m_picture->setFixedSize(
         QImageReader(kPicturePath).size().grownBy(m_picture->contentsMargins()));
     form.versionText->setText(tr("Vantrel v %1").arg(kVersion));
+    setBoxWidth(*form.versionText, kVersionWidthDlu);
+    setBoxWidth(*form.authorText, kAuthorWidthDlu);
     // An ampersand in the address is no mnemonic.
     form.contactButton->setText(QString(kContactAddress).replace(u'&', QStringLiteral("&&")));
     OnButtonClicked(kContactButtonId, [this] { OnContact(); });

@@ -15,8 +15,9 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     chooseFaceForWine();
 }
 
-int CEditorApp::InitInstance() {
-    CEditorDlg window;
+int CEditorApp::InitInstance(bool gameDirGiven) {
+    CEditorDlg window(nullptr, gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
+                                            : CEditorDlg::StartedIn::WorkingFolder);
     if (screenshotsRequested()) {
         return takeScreenshots(window);
     }

@@ -13,8 +13,9 @@ public:
     CEditorApp(int& argc, char** argv);
 
     // Builds the main window in the current directory and runs it; the exit
-    // status of the process.
-    int InitInstance();
+    // status of the process. gameDirGiven: the directory was named on the
+    // command line, so the editor never asks for another.
+    int InitInstance(bool gameDirGiven = false);
 };
 
 } // namespace vantrel::ui

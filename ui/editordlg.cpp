@@ -10,6 +10,7 @@
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
 #include "ui/framework/platform.h"
+#include "ui/gamefolder.h"
 #include "ui/resources.h"
 #include "ui/winefont.h"
 #include "ui_editordlg.h"
@@ -166,11 +167,35 @@ QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QSt
     return platform().showMessage(parent, {text, caption, icon, buttons});
 }
 
+// Of a game executable whose write-only copies disagree with the values
+// they copy.
+QString unlikeTheGameText(const QString& exePath, const ExeFingerprint& fingerprint) {
+    return QCoreApplication::translate(
+               "vantrel::ui::CEditorDlg",
+               "%1 does not look like the Grand Prix 3 executable this editor knows: %2")
+        .arg(QFileInfo(exePath).fileName(), fingerprint.text());
+}
+
+// What the update kept, when it made the safety copy; empty otherwise.
+QString safetyCopyNote(const QString& exePath, const QString& copyMade) {
+    if (copyMade.isEmpty()) {
+        return {};
+    }
+    const QString exe = QFileInfo(exePath).fileName();
+    return QCoreApplication::translate(
+               "vantrel::ui::CEditorDlg",
+               "%1 as it was before this first update is kept beside it as %2. To undo the "
+               "update, run \"vantrel-cli restore %1\" in the game folder, or copy %2 back "
+               "over %1.")
+        .arg(exe, QFileInfo(copyMade).fileName());
+}
+
 } // namespace
 
-CEditorDlg::CEditorDlg(QWidget* parent)
+CEditorDlg::CEditorDlg(QWidget* parent, StartedIn startedIn)
     : QDialog(parent)
-    , m_form(std::make_unique<::Ui::EditorDlg>()) {
+    , m_form(std::make_unique<::Ui::EditorDlg>())
+    , m_startedIn(startedIn) {
     initResources();
     OnInitDialog();
 }
@@ -204,6 +229,9 @@ void CEditorDlg::OnInitDialog() {
     takeFileDropsOfChildren();
     findHelpPage();
     importAtStartUp();
+    if (m_exePath.isEmpty() && m_startedIn == StartedIn::WorkingFolder) {
+        askForGameFolder();
+    }
 }
 
 QPushButton* CEditorDlg::commandButton(int id) {
@@ -373,15 +401,84 @@ void CEditorDlg::findHelpPage() {
 void CEditorDlg::importAtStartUp() {
     const QString path =
         QFileInfo(gameDirFile(QString::fromLatin1(kExeFileName))).absoluteFilePath();
-    const FileError error = ImportFromExe(path, records(), &m_exeRead);
-    if (error.kind != FileErrorKind::NotFound) {
+    if (importExe(path).kind != FileErrorKind::NotFound) {
         m_exePath = path;
     }
-    if (!error.ok()) {
-        reportExeError(error);
+}
+
+// The folder chosen is then the game directory, the current one, as if the
+// editor had been started there: the help page is looked for there too.
+void CEditorDlg::askForGameFolder() {
+    QString folder = rememberedGameFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    const QString exeName = QString::fromLatin1(kExeFileName);
+    for (;;) {
+        folder = platform().chooseFolder(this, {tr("Where is Grand Prix 3?"), folder});
+        if (folder.isEmpty()) {
+            return;
+        }
+        const NameInFolder exe = findNameIgnoringCase(folder, exeName);
+        if (QFileInfo(QDir(folder).filePath(exe.name)).isFile()) {
+            break;
+        }
+        tell(this,
+             tr("%1 holds no %2.\nChoose the folder of Grand Prix 3, the one that holds %2.")
+                 .arg(QDir::toNativeSeparators(folder), exeName),
+             kAppTitle, QMessageBox::Warning);
+    }
+    if (!QDir::setCurrent(folder)) {
+        tell(this, tr("Vantrel cannot enter %1.").arg(QDir::toNativeSeparators(folder)), kAppTitle,
+             QMessageBox::Warning);
         return;
     }
+    rememberGameFolder(QDir::currentPath());
+    m_helpPath.clear();
+    findHelpPage();
+    importAtStartUp();
+}
+
+FileError CEditorDlg::importExe(const QString& path) {
+    ExeFingerprint fingerprint;
+    const FileError error = ImportFromExe(path, records(), fingerprint, &m_exeRead);
+    if (!error.ok()) {
+        reportExeError(error);
+        return error;
+    }
+    if (!fingerprint.agrees()) {
+        tell(this,
+             unlikeTheGameText(path, fingerprint) +
+                 tr(". Its values are shown as read; Update will ask before writing."),
+             kAppTitle, QMessageBox::Warning);
+    }
     RefreshDerived(RefreshForm::Import);
+    return error;
+}
+
+// Asked of the file as it is now: it may have been replaced since it was
+// read. A file that is gone or too short is refused by the update, after
+// its confirmation; one that cannot be read now is not written unchecked.
+bool CEditorDlg::confirmWriteIntoUnlikeExe() {
+    if (m_exePath.isEmpty()) {
+        return true;
+    }
+    ExeFingerprint fingerprint;
+    if (const FileError error = readExeFingerprint(m_exePath, fingerprint); !error.ok()) {
+        if (error.kind == FileErrorKind::NotFound || error.kind == FileErrorKind::TooShort) {
+            return true;
+        }
+        reportExeError(error);
+        return false;
+    }
+    if (fingerprint.agrees()) {
+        return true;
+    }
+    return platform().showMessage(
+               this, {unlikeTheGameText(m_exePath, fingerprint) + tr(".\n\nWrite into it anyway?"),
+                      tr("Confirm Update"), QMessageBox::Warning,
+                      QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::No}) ==
+           QMessageBox::Yes;
 }
 
 // The game directory is the current one. Of several files that differ
@@ -463,15 +560,13 @@ void CEditorDlg::OnImportExe() {
         reportExeNotFound();
         return;
     }
-    const FileError error = ImportFromExe(m_exePath, records(), &m_exeRead);
-    if (!error.ok()) {
-        reportExeError(error);
-        return;
-    }
-    RefreshDerived(RefreshForm::Import);
+    static_cast<void>(importExe(m_exePath));
 }
 
 void CEditorDlg::OnUpdateExe() {
+    if (!confirmWriteIntoUnlikeExe()) {
+        return;
+    }
     if (tell(this, tr("Overwrite GP3.exe?"), tr("Confirm Update"), QMessageBox::NoIcon,
              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
         return;
@@ -489,19 +584,22 @@ void CEditorDlg::OnUpdateExe() {
     UpdateOptions options;
     options.readAs = m_exeRead.isSet() ? &m_exeRead : nullptr;
     options.written = &m_exeRead;
-    const FileError error = UpdateExe(m_exePath, constRecords(), nullptr, options);
+    QString copyMade;
+    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
     if (error.kind == FileErrorKind::NotDurable) {
-        tell(this,
-             tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
-                 .arg(error.message()),
-             tr("Update Complete"), QMessageBox::Warning);
+        platform().showMessage(this,
+                               {tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
+                                    .arg(error.message()),
+                                tr("Update Complete"), QMessageBox::Warning, QMessageBox::Ok,
+                                safetyCopyNote(m_exePath, copyMade)});
         return;
     }
     if (!error.ok()) {
         reportExeError(error);
         return;
     }
-    tell(this, tr("Done."), tr("Update Complete"), QMessageBox::NoIcon);
+    platform().showMessage(this, {tr("Done."), tr("Update Complete"), QMessageBox::NoIcon,
+                                  QMessageBox::Ok, safetyCopyNote(m_exePath, copyMade)});
 }
 
 // A name ending in .json is saved as a pack, any other as a physics file.

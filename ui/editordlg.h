@@ -40,9 +40,14 @@ public:
         kImportId = 1033,
     };
 
+    // Whether the game directory was named when the editor was started.
+    // Started elsewhere without one (from a desktop menu, by a double
+    // click), the editor asks where the game is when it finds no gp3.exe.
+    enum class StartedIn { WorkingFolder, GivenGameDir };
+
     // Builds the window and imports gp3.exe from the current directory; a
     // failure is reported before the window is shown.
-    explicit CEditorDlg(QWidget* parent = nullptr);
+    explicit CEditorDlg(QWidget* parent = nullptr, StartedIn startedIn = StartedIn::WorkingFolder);
     ~CEditorDlg() override;
 
     // What the tests and the screenshot tool see from outside: the sheet,
@@ -107,6 +112,14 @@ private:
     void appendAboutToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
+    // Asks for the game folder until one holds gp3.exe or the user cancels;
+    // the folder chosen becomes the game directory.
+    void askForGameFolder();
+    // ImportFromExe and its reports: first that the file is unlike the
+    // game, then what the refresh says.
+    FileError importExe(const QString& path);
+    // True when gp3.exe looks like the game, or the user wants it written all the same.
+    bool confirmWriteIntoUnlikeExe();
     // The name of this file in the game directory, told when there was a choice.
     QString gameDirFile(const QString& name);
     void loadFile(const QString& path);
@@ -122,6 +135,7 @@ private:
     // The folder of the physics file last named in a dialog or dropped in
     // this run, where the next file dialog opens; empty before the first.
     QString m_fileFolder;
+    StartedIn m_startedIn;
     bool m_themeIconAsked = false;
 };
 

@@ -3,6 +3,7 @@
 #include "fileio/filenames.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
+#include "ui/gamefolder.h"
 #include "ui/winefont.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #ifdef Q_OS_WIN
@@ -28,23 +30,92 @@ using vantrel::ui::kVersion;
 
 constexpr int kUsageError = 2;
 
-const char* const kUsage =
-    "Usage: vantrel [GAME_DIR]\n"
-    "Edits the car physics that Grand Prix 3 keeps in gp3.exe.\n"
-    "\n"
-    "GAME_DIR  the game directory, holding gp3.exe (default: the current\n"
-    "          directory); the help page VANTRL-help.htm is looked for there\n"
-    "          first, then among the files installed with the editor\n"
-    "\n"
-    "GAME_DIR, and the current directory unless GAME_DIR is an absolute path,\n"
-    "must have a name that is valid in the system's character encoding: any\n"
-    "other name would reach the system as another folder's, and is refused.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n"
-    "\n"
-    "Qt's own options are taken as well, such as -platform NAME[:OPTIONS],\n"
-    "-style STYLE, -stylesheet FILE, -reverse and -widgetcount.\n";
+// Where the installed help page lies, from the program's folder.
+std::string installedHelpPage() {
+    const std::string dir = VANTREL_INSTALLED_HELP_DIR;
+    return "BINDIR/" + (dir == "." ? std::string() : dir + "/") + "VANTRL-help.htm";
+}
+
+// The places of the help page and of the settings file are facts kept elsewhere.
+std::string usage() {
+    return std::string(
+               "Usage: vantrel [GAME_DIR]\n"
+               "Edits the car physics that Grand Prix 3 keeps in gp3.exe.\n"
+               "\n"
+               "GAME_DIR  the game directory, holding gp3.exe (default: the current\n"
+               "          directory); the help page VANTRL-help.htm is looked for there\n"
+               "          first, then among the files installed with the editor\n"
+               "\n"
+               "GAME_DIR, and the current directory unless GAME_DIR is an absolute path,\n"
+               "must have a name that is valid in the system's character encoding: any\n"
+               "other name would reach the system as another folder's, and is refused.\n"
+               "\n"
+               "  -h, --help     show this help and exit\n"
+               "  -v, --version  show the version and exit\n"
+               "\n"
+               "Qt's own options are taken as well, such as -platform NAME[:OPTIONS],\n"
+               "-style STYLE, -stylesheet FILE, -reverse and -widgetcount.\n"
+               "\n"
+               "Game folder: Started without GAME_DIR in a folder that holds no gp3.exe\n"
+               "(in any case of letters), as from a desktop menu or by a double click,\n"
+               "the editor says that gp3.exe was not found, then asks where Grand Prix 3\n"
+               "is: the folder chosen, which must hold gp3.exe, is the game directory of\n"
+               "the run, and is remembered as where the question opens the next time\n"
+               "(the first time: the home folder). Cancel leaves every value at 0. A\n"
+               "start with GAME_DIR, or in a folder that holds gp3.exe, never asks.\n"
+               "\n"
+               "Another executable: A gp3.exe whose second copy of the mass, or whose two\n"
+               "rev values scaled from Max RPM, disagree with the values they copy does\n"
+               "not look like the game's executable (it may be another program, or\n"
+               "another version of the game): the editor says so when it reads it,\n"
+               "naming what differs, shows the values as read, and Update asks \"Write\n"
+               "into it anyway?\" (default No) before writing.\n"
+               "\n"
+               "Buttons:\n"
+               "  Import from gp3.exe  read the values of gp3.exe again, without asking;\n"
+               "                       edits are replaced\n"
+               "  Update gp3.exe       write the values into gp3.exe, after a confirmation\n"
+               "  Save (Ctrl+S)        save the values to a physics file (.qvp)\n"
+               "  Load (Ctrl+O)        load a physics file onto the pages; a physics file\n"
+               "                       dropped on the window is loaded too\n"
+               "  Defaults             put the factory values onto the pages\n"
+               "  Help (F1)            open the help page in the browser\n"
+               "  Cancel (Esc)         end the editor at once, without asking\n"
+               "\n"
+               "Keys:\n"
+               "  Esc        end the editor at once and without asking, as Cancel and the\n"
+               "             window's close box do: values neither written into gp3.exe\n"
+               "             nor saved to a physics file are lost\n"
+               "  Enter      press the button that has the keyboard focus, if any; Enter\n"
+               "             never closes the window\n"
+               "  Tab        leave an edit, which brings the values computed from it up to\n"
+               "             date (as a click elsewhere does)\n"
+               "  Ctrl+S, Ctrl+O, F1\n"
+               "             Save, Load and Help\n"
+               "\n"
+               "Safety copy: Before its first update of a gp3.exe, the editor (like\n"
+               "vantrel-cli apply and set) copies it beside itself to\n"
+               "gp3.exe.vantrel-original, and the message after that update names it.\n"
+               "Later updates leave the copy alone. \"vantrel-cli restore gp3.exe\", or\n"
+               "copying the copy back over gp3.exe, undoes every update since.\n"
+               "\n"
+               "Files:\n"
+               "  GAME_DIR/gp3.exe  the game's executable, read and written (found in any\n"
+               "                    case of letters, such as GP3.EXE)\n"
+               "  GAME_DIR/gp3.exe.vantrel-original\n"
+               "                    the safety copy\n"
+               "  GAME_DIR/VANTRL-help.htm\n"
+               "                    the help page, looked for first\n"
+               "  ") +
+           installedHelpPage() +
+           "\n"
+           "                    the help page otherwise, installed with the editor\n"
+           "                    (BINDIR: the folder of the vantrel program)\n"
+           "  " +
+           vantrel::ui::kSettingsPlaceHelp +
+           "\n"
+           "                    the game folder last chosen, the editor's only setting\n";
+}
 
 // The options Qt documents for every program (QGuiApplication, QApplication)
 // and those its X11 platform adds, without the leading '-'; Qt also takes
@@ -164,7 +235,7 @@ int refuseInexactFolder(const char* what, const QByteArray& name) {
 
 int usageError(const QString& arg) {
     tellUser(Stream::Error, QStringLiteral("vantrel: unexpected argument '%1'\n%2")
-                                .arg(arg, QString::fromUtf8(kUsage)));
+                                .arg(arg, QString::fromStdString(usage())));
     return kUsageError;
 }
 
@@ -187,7 +258,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (isOption(arg, "-h", "--help")) {
-            tellUser(Stream::Output, QString::fromUtf8(kUsage));
+            tellUser(Stream::Output, QString::fromStdString(usage()));
             line.exitStatus = 0;
             return line;
         }
@@ -261,5 +332,5 @@ int main(int argc, char** argv) {
         tellUser(Stream::Error, QStringLiteral("vantrel: cannot enter '%1'\n").arg(line.gameDir));
         return kUsageError;
     }
-    return app.InitInstance();
+    return app.InitInstance(!line.gameDir.isEmpty());
 }

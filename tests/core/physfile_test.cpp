@@ -97,7 +97,7 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
         ASSERT_TRUE(test::writeAll(path, data));
         ParameterSet set = test::factorySet();
         const ParameterSet before = set;
-        PhysicsFileLoad loaded{99, 99};
+        PhysicsFileLoad loaded{99, 99, {}};
         ASSERT_TRUE(LoadPhysicsFile(path, set.records(), loaded).ok()) << c.length;
         EXPECT_EQ(loaded.fieldsPresent, c.fieldsLoaded) << c.length;
         EXPECT_EQ(loaded.ignoredBytes, c.bytesIgnored) << c.length;

@@ -280,22 +280,28 @@ TEST_P(DryRunAsTheRealCommand, RefusesWhatTheCommandRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     RealFailures, DryRunAsTheRealCommand,
     testing::Values(
-        // A read-only folder A holding a link gp3.exe -> ../B/gp3.exe: the
-        // file itself could be replaced, but its safety copy belongs in A.
-        DryRunCase{"LinkInAReadOnlyFolder",
-                   [](const ScratchDir& dir) {
-                       QDir(dir.path()).mkpath(QStringLiteral("A"));
-                       QDir(dir.path()).mkpath(QStringLiteral("B"));
-                       const QString target = dir.filePath(QStringLiteral("B/gp3.exe"));
-                       writeAll(target, syntheticExe());
-                       dir.handOver(target, 0644);
-                       dir.handOver(dir.filePath(QStringLiteral("B")), 0755);
-                       const QString link = dir.filePath(QStringLiteral("A/gp3.exe"));
-                       QFile::link(QStringLiteral("../B/gp3.exe"), link);
-                       dir.handOver(dir.filePath(QStringLiteral("A")), 0555);
-                       dir.handOver(dir.path(), 0755);
-                       return link;
-                   }},
+        // A link A/gp3.exe -> ../B/gp3.exe with a copy beside each name,
+        // two files: which holds the original cannot be told.
+        DryRunCase{
+            "LinkWithTwoDifferentCopies",
+            [](const ScratchDir& dir) {
+                QDir(dir.path()).mkpath(QStringLiteral("A"));
+                QDir(dir.path()).mkpath(QStringLiteral("B"));
+                const QString target = dir.filePath(QStringLiteral("B/gp3.exe"));
+                writeAll(target, syntheticExe());
+                writeAll(safetyCopyOf(target), syntheticExe());
+                const QString link = dir.filePath(QStringLiteral("A/gp3.exe"));
+                QFile::link(QStringLiteral("../B/gp3.exe"), link);
+                writeAll(safetyCopyOf(link), syntheticExe());
+                for (const QString& file : {target, safetyCopyOf(target), safetyCopyOf(link)}) {
+                    dir.handOver(file, 0644);
+                }
+                for (const char* folder : {"A", "B"}) {
+                    dir.handOver(dir.filePath(QLatin1String(folder)), 0755);
+                }
+                dir.handOver(dir.path(), 0755);
+                return link;
+            }},
         // Root's gp3.exe, writable by all, in a folder writable by all:
         // the new file would not keep root's group, which may use it.
         DryRunCase{"RootsFileWritableByAll",

@@ -28,17 +28,7 @@
 namespace vantrel::test {
 namespace {
 
-// A set that differs from the factory set in stored and derived values, so
-// that any change a failed run makes shows.
-ParameterSet editedSetWithDerived() {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = 612.5;
-    set.chassis.m_frontWeight = 47.25;
-    set.drivetrain.m_maxRpm = 17250;
-    set.drivetrain.m_actualRacePower = 831;
-    set.tires.m_rearSlipAngle = -4.5;
-    return set;
-}
+using test::PrintTo;
 
 struct Scenario {
     const char* name;
@@ -56,15 +46,9 @@ struct Scenario {
     std::size_t copyNamedAt = 0;
 };
 
-// Names the case in gtest's failure reports.
-void PrintTo(const Scenario& c, std::ostream* os) {
-    *os << c.name;
-}
-
 std::vector<Scenario> scenarios() {
     const QByteArray exe = SyntheticExe().putStoredValues(factorySet().records()).bytes();
-    const QByteArray edited =
-        SyntheticExe().putStoredValues(editedSetWithDerived().records()).bytes();
+    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
     const QByteArray physics = encodePhysicsFile(factorySet().records());
     const auto update = [](const QString& path, ParameterSet& set) {
         return UpdateExe(path, set.records());
@@ -165,7 +149,7 @@ RunResult runOnce(const Scenario& scenario, int failAt) {
     if (scenario.existingCopy) {
         EXPECT_TRUE(writeAll(copy, *scenario.existingCopy));
     }
-    RunResult run{{}, {}, {}, {}, {}, editedSetWithDerived()};
+    RunResult run{{}, {}, {}, {}, {}, editedSet()};
     {
         NthOperationFault fault(failAt);
         run.error = scenario.run(path, run.recordsAfter);
@@ -190,7 +174,7 @@ TEST_P(EveryOperationFails, CleanRunUsesTheExpectedOperationsAndChangesSomething
     const bool fileChanged =
         clean.fileAfter != scenario.existing || clean.copyAfter != scenario.existingCopy;
     const bool recordsChanged =
-        !firstDifference(clean.recordsAfter.records(), editedSetWithDerived().records()).empty();
+        !firstDifference(clean.recordsAfter.records(), editedSet().records()).empty();
     EXPECT_TRUE(fileChanged || recordsChanged);
 }
 
@@ -230,8 +214,7 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
             << "the safety copy changed";
         EXPECT_EQ(run.entriesAfter, copyNamed ? clean.entriesAfter : entriesBefore)
             << "files were left beside it";
-        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSetWithDerived().records()),
-                  "");
+        EXPECT_EQ(firstDifference(run.recordsAfter.records(), editedSet().records()), "");
     }
 }
 

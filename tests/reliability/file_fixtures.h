@@ -1,7 +1,8 @@
 // The files the reliability cases act on: a synthetic gp3.exe with the
-// factory values, a physics file, and the edited set they are written with.
+// factory values, a physics file, and the two writes of the edited set.
 #pragma once
 
+#include "gamefile/gameexe.h"
 #include "model/parameters.h"
 #include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
@@ -21,13 +22,13 @@ inline QByteArray syntheticExe() {
     return SyntheticExe().putStoredValues(factorySet().records()).bytes();
 }
 
-// Differs from the factory set on every page, so a written file shows it.
-inline ParameterSet editedSet() {
-    ParameterSet set = factorySet();
-    set.chassis.m_mass = 598.75;
-    set.drivetrain.m_maxRpm = 17100;
-    set.tires.m_frontLatGrip = 2004.5;
-    return set;
+// The program's two writes, each of the edited set into a file of its kind.
+inline FileError updateWithEditedSet(const QString& path) {
+    return UpdateExe(path, editedSet().records());
+}
+
+inline FileError saveEditedSet(const QString& path) {
+    return SavePhysicsFile(path, editedSet().records());
 }
 
 // The permission bits of the file, set-id bits included; 0 when it is gone.

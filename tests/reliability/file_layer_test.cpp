@@ -13,6 +13,7 @@
 #include "support/literal_exe_map.h"
 #include "support/synthetic_exe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace vantrel::test {
 namespace {
@@ -132,7 +134,7 @@ TEST(LinkSwappedDuringSave, NeverReplacesTheOtherFile) {
     constexpr int kSaves = 300;
     int refused = 0;
     for (int i = 0; i < kSaves; ++i) {
-        const FileError error = SavePhysicsFile(link, editedSet().records());
+        const FileError error = saveEditedSet(link);
         refused += error.ok() ? 0 : 1;
     }
     done = true;
@@ -209,6 +211,117 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     CaseName());
 
+// --- Two links to one gp3.exe ---
+
+// game/gp3.exe, reached as well through A/gp3.exe and B/gp3.exe, links to
+// it: the safety copy belongs to the file, not to the name.
+class TwoLinks : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"game", "A", "B"}) {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(folder)));
+        }
+        ASSERT_TRUE(writeAll(exe, original));
+        for (const QString& link : {linkA, linkB}) {
+            ASSERT_EQ(::symlink("../game/gp3.exe", nameOf(link).constData()), 0);
+        }
+    }
+
+    ScratchDir dir;
+    const QByteArray original = syntheticExe();
+    const QString exe = dir.filePath(QStringLiteral("game/gp3.exe"));
+    const QString linkA = dir.filePath(QStringLiteral("A/gp3.exe"));
+    const QString linkB = dir.filePath(QStringLiteral("B/gp3.exe"));
+};
+
+// Updates through each link in turn make one copy, beside the file, and a
+// restore through either link (or the file's own name) gives the original.
+TEST_F(TwoLinks, ShareOneCopyBesideTheFile) {
+    bool first = true; // only the very first update makes the copy
+    for (const QString& restoredThrough : {linkA, linkB, exe}) {
+        SCOPED_TRACE(restoredThrough.toStdString());
+        for (const auto& [link, mass] : {std::pair{linkA, 610.0}, std::pair{linkB, 580.0}}) {
+            QString wouldMake;
+            UpdateOptions dryRun;
+            dryRun.dryRun = true;
+            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), &wouldMake, dryRun).ok());
+            QString made;
+            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), &made).ok());
+            EXPECT_EQ(made, wouldMake) << "the dry run says what the update does";
+            EXPECT_EQ(made.isEmpty(), !first) << made.toStdString();
+            first = false;
+            EXPECT_EQ(massIn(exe), mass);
+        }
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))),
+                  (QStringList{kExeName, kSafetyCopyName}));
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("A"))), QStringList{kExeName});
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("B"))), QStringList{kExeName});
+        EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
+        EXPECT_EQ(safetyCopyPath(linkB), safetyCopyPath(linkA));
+
+        ASSERT_TRUE(RestoreExe(restoredThrough, true).ok());
+        ASSERT_TRUE(RestoreExe(restoredThrough).ok());
+        EXPECT_EQ(readAll(exe), original);
+        EXPECT_TRUE(QFileInfo(linkA).isSymLink() && QFileInfo(linkB).isSymLink());
+    }
+}
+
+// The first update through a link makes the copy beside the file, named so.
+TEST_F(TwoLinks, TheFirstUpdateNamesTheCopyBesideTheFile) {
+    QString made;
+    ASSERT_TRUE(UpdateExe(linkB, setWithMass(610).records(), &made).ok());
+    EXPECT_EQ(QFileInfo(made).canonicalFilePath(),
+              QFileInfo(safetyCopyOf(exe)).canonicalFilePath());
+    EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
+}
+
+// A copy made beside a link's name (as one was before copies went beside
+// the file) is still the one an update and a restore through that name take.
+TEST_F(TwoLinks, ACopyBesideALinkIsStillHonoured) {
+    const QString besideA = safetyCopyOf(linkA);
+    ASSERT_TRUE(writeAll(besideA, original));
+    QString made = QStringLiteral("stale");
+    ASSERT_TRUE(UpdateExe(linkA, setWithMass(610).records(), &made).ok());
+    EXPECT_EQ(made, QString());
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), QStringList{kExeName});
+    EXPECT_EQ(safetyCopyPath(linkA), besideA);
+    ASSERT_TRUE(RestoreExe(linkA).ok());
+    EXPECT_EQ(readAll(exe), original);
+    EXPECT_EQ(readAll(besideA), original);
+}
+
+// Copies beside the link and beside the file that are two files: which one
+// holds the original cannot be told, so the update and the restore through
+// the link are refused, naming both, and nothing is written.
+TEST_F(TwoLinks, TwoDifferentCopiesAreRefused) {
+    const QByteArray edited = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+    ASSERT_TRUE(writeAll(safetyCopyOf(linkA), original));
+    ASSERT_TRUE(writeAll(safetyCopyOf(exe), edited));
+    const auto namesBoth = [&](const FileError& error) {
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("two safety copies")))
+            << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.contains(QDir::toNativeSeparators(safetyCopyOf(linkA))))
+            << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("game/gp3.exe.vantrel-original")))
+            << error.reason.toStdString();
+    };
+    for (const bool dryRun : {true, false}) {
+        UpdateOptions options;
+        options.dryRun = dryRun;
+        QString made = QStringLiteral("stale");
+        namesBoth(UpdateExe(linkA, setWithMass(610).records(), &made, options));
+        EXPECT_EQ(made, QString());
+        namesBoth(RestoreExe(linkA, dryRun));
+    }
+    EXPECT_EQ(readAll(exe), original);
+    EXPECT_EQ(readAll(safetyCopyOf(linkA)), original);
+    EXPECT_EQ(readAll(safetyCopyOf(exe)), edited);
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("A"))),
+              (QStringList{kExeName, kSafetyCopyName}));
+}
+
 // --- A copy changed while it is restored ---
 
 // Another program cuts the copy and writes it anew while restore copies it:
@@ -255,7 +368,7 @@ TEST(SafetyCopyMetadata, KeepsTheModificationTime) {
     ASSERT_TRUE(writeAll(exe, syntheticExe()));
     const struct timespec times[2] = {{0, UTIME_OMIT}, {978307200, 123456789}}; // 2001-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, nameOf(exe).constData(), times, 0), 0);
-    ASSERT_TRUE(UpdateExe(exe, editedSet().records()).ok());
+    ASSERT_TRUE(updateWithEditedSet(exe).ok());
     const struct timespec kept = modificationTime(dir.filePath(kSafetyCopyName));
     EXPECT_EQ(kept.tv_sec, 978307200);
     EXPECT_EQ(kept.tv_nsec, 123456789);
@@ -326,6 +439,40 @@ TEST(ChangedAfterTheRead, RefusesTheUpdate) {
     EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
     EXPECT_TRUE(error.reason.contains(QStringLiteral("nothing was written")));
     EXPECT_EQ(massIn(exe), 580);
+}
+
+// set on a physics file reads it, changes a value and saves it: a change
+// another program makes after the read, or the file's removal, refuses the
+// save instead of being undone by the values read before it.
+TEST(ChangedAfterTheRead, RefusesTheSaveOfAPhysicsFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("car.qvp"));
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"rewritten", [&] { return SavePhysicsFile(path, setWithMass(580).records()).ok(); }},
+        {"removed", [&] { return QFile::remove(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(SavePhysicsFile(path, setWithMass(605).records()).ok());
+        ParameterSet set;
+        PhysicsFileLoad loaded;
+        ASSERT_TRUE(LoadPhysicsFile(path, set.records(), loaded).ok());
+        ASSERT_TRUE(change()); // another program
+        const bool existed = QFileInfo::exists(path);
+        const QByteArray before = existed ? readAll(path) : QByteArray();
+        set.drivetrain.m_maxRpm = 17000;
+        for (const bool dryRun : {true, false}) {
+            const FileError error = SavePhysicsFile(path, set.records(), dryRun, &loaded.stamp);
+            EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+            EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
+        }
+        EXPECT_EQ(QFileInfo::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(readAll(path), before);
+        }
+        EXPECT_EQ(dir.entries().size(), existed ? 1 : 0);
+    }
 }
 
 } // namespace

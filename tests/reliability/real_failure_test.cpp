@@ -79,18 +79,13 @@ TEST_P(WriteBeyondFileSizeLimit, FailsAndLeavesTheFileAsItWas) {
     EXPECT_NE(readAll(path), c.existing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealFailures, WriteBeyondFileSizeLimit,
-    testing::Values(SizeLimitCase{"UpdateExe", kExeName, syntheticExe(), kSyntheticExeSize / 2,
-                                  [](const QString& path) {
-                                      return UpdateExe(path, editedSet().records());
-                                  }},
-                    SizeLimitCase{"SavePhysicsFile", kPhysicsName,
-                                  encodePhysicsFile(factorySet().records()), kPhysicsFileSize / 2,
-                                  [](const QString& path) {
-                                      return SavePhysicsFile(path, editedSet().records());
-                                  }}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(RealFailures, WriteBeyondFileSizeLimit,
+                         testing::Values(SizeLimitCase{"UpdateExe", kExeName, syntheticExe(),
+                                                       kSyntheticExeSize / 2, updateWithEditedSet},
+                                         SizeLimitCase{"SavePhysicsFile", kPhysicsName,
+                                                       encodePhysicsFile(factorySet().records()),
+                                                       kPhysicsFileSize / 2, saveEditedSet}),
+                         CaseName());
 
 // What a replacement keeps of the file it replaces. Root plays the other
 // users with ids the user database need not know: kWriter, a user in the
@@ -155,13 +150,8 @@ TEST_P(ReplacementKeeps, ModeOwnerAndGroupOrRefusesBeforeWriting) {
         std::function<FileError(const QString& path)> write;
         QString copyName; // the safety copy a successful write leaves
     } writes[] = {
-        {kExeName, syntheticExe(),
-         [](const QString& path) { return UpdateExe(path, editedSet().records()); },
-         kSafetyCopyName},
-        {kPhysicsName,
-         encodePhysicsFile(factorySet().records()),
-         [](const QString& path) { return SavePhysicsFile(path, editedSet().records()); },
-         {}},
+        {kExeName, syntheticExe(), updateWithEditedSet, kSafetyCopyName},
+        {kPhysicsName, encodePhysicsFile(factorySet().records()), saveEditedSet, {}},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.fileName.toStdString());
@@ -274,7 +264,7 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
         }
         const QString link = dir.filePath(kExeName);
 
-        ASSERT_TRUE(UpdateExe(link, editedSet().records()).ok());
+        ASSERT_TRUE(updateWithEditedSet(link).ok());
         for (const auto& [name, held] : c.links) {
             EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
         }
@@ -288,19 +278,21 @@ TEST(ReplacingAFile, ThroughSymbolicLinksWritesTheirTarget) {
                 expected << name.mid(5);
             }
         }
+        // The safety copy sits beside the target, with its content.
+        expected << safetyCopyOf(QStringLiteral("game.bin"));
         expected.sort();
-        // The safety copy sits beside the name given, with the target's content.
-        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName, kSafetyCopyName}));
-        EXPECT_FALSE(QFileInfo(dir.filePath(kSafetyCopyName)).isSymLink());
-        EXPECT_EQ(readAll(dir.filePath(kSafetyCopyName)), syntheticExe());
+        EXPECT_EQ(dir.entries(), (QStringList{QStringLiteral("game"), kExeName}));
+        EXPECT_FALSE(QFileInfo(safetyCopyOf(target)).isSymLink());
+        EXPECT_EQ(readAll(safetyCopyOf(target)), syntheticExe());
         EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), expected);
     }
 }
 
-// gp3.exe a link from a read-only folder into a writable one: the update
-// could write the target, but its safety copy belongs beside the link, where
-// it cannot be made; so nothing is written.
-TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
+// gp3.exe a link from a read-only folder into a writable one: the safety
+// copy belongs to the file, beside it, so the update goes through and
+// leaves the link's folder as it was (before, the copy was to go beside the
+// link, where it could not be made). The dry run says the same.
+TEST(SafetyCopy, OfALinkFromAReadOnlyFolderGoesBesideTheFile) {
     ScratchDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString game = dir.filePath(QStringLiteral("game"));
@@ -313,27 +305,19 @@ TEST(SafetyCopy, InAReadOnlyFolderStopsTheUpdate) {
     ASSERT_TRUE(dir.handOver(target, 0644) && dir.handOver(game, 0755) &&
                 dir.handOver(links, 0555));
 
-    const ChildOutcome outcome =
-        runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
-                   [&] { return outcomeOf(UpdateExe(link, editedSet().records())); });
-    ASSERT_EQ(outcome.problem, "");
-    EXPECT_EQ(outcome.kind, FileErrorKind::NotWritable) << outcome.message;
-    EXPECT_NE(outcome.message.find("could not make the safety copy"), std::string::npos)
-        << outcome.message;
-    EXPECT_NE(outcome.message.find(std::strerror(EACCES)), std::string::npos) << outcome.message;
-    EXPECT_EQ(readAll(target), syntheticExe());
-    EXPECT_EQ(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{kExeName});
+    for (const bool dryRun : {true, false}) {
+        const ChildOutcome outcome =
+            runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt}, [&] {
+                UpdateOptions options;
+                options.dryRun = dryRun;
+                return outcomeOf(UpdateExe(link, editedSet().records(), nullptr, options));
+            });
+        ASSERT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
+    }
+    EXPECT_EQ(readAll(safetyCopyOf(target)), syntheticExe());
     EXPECT_EQ(QDir(links).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{kExeName});
-
-    // With the folder writable, the same update goes through and keeps the copy there.
-    ASSERT_TRUE(dir.handOver(links, 0755));
-    const ChildOutcome allowed =
-        runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt},
-                   [&] { return outcomeOf(UpdateExe(link, editedSet().records())); });
-    EXPECT_EQ(allowed.kind, FileErrorKind::None) << allowed.message;
-    EXPECT_EQ(readAll(safetyCopyOf(link)), syntheticExe());
 }
 
 // gp3.exe changed between the import and the update. The update runs as the
@@ -420,11 +404,11 @@ struct PermissionCase {
 };
 
 ChildOutcome updateExeOutcome(const QString& path) {
-    return outcomeOf(UpdateExe(path, editedSet().records()));
+    return outcomeOf(updateWithEditedSet(path));
 }
 
 ChildOutcome savePhysicsOutcome(const QString& path) {
-    return outcomeOf(SavePhysicsFile(path, editedSet().records()));
+    return outcomeOf(saveEditedSet(path));
 }
 
 // A failed read must leave every parameter as it was.

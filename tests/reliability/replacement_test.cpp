@@ -55,13 +55,7 @@ constexpr bool kAddressSpaceCanBeLimited = true;
 namespace vantrel::test {
 namespace {
 
-FileError updateExe(const QString& path) {
-    return UpdateExe(path, editedSet().records());
-}
-
-FileError savePhysics(const QString& path) {
-    return SavePhysicsFile(path, editedSet().records());
-}
+using test::PrintTo;
 
 // The two writes of the program, each on a file of its own kind.
 struct Write {
@@ -71,13 +65,9 @@ struct Write {
     FileError (*write)(const QString& path);
 };
 
-void PrintTo(const Write& w, std::ostream* os) {
-    *os << w.name;
-}
-
 const Write kWrites[] = {
-    {"UpdateExe", kExeName, syntheticExe(), updateExe},
-    {"SavePhysicsFile", kPhysicsName, encodePhysicsFile(factorySet().records()), savePhysics},
+    {"UpdateExe", kExeName, syntheticExe(), updateWithEditedSet},
+    {"SavePhysicsFile", kPhysicsName, encodePhysicsFile(factorySet().records()), saveEditedSet},
 };
 
 QByteArray nameOf(const QString& path) {
@@ -175,7 +165,7 @@ TEST_P(AttributesOf, TheFileAreCarriedAndNoneAdded) {
         EXPECT_NE(readAll(file), w.existing);
         EXPECT_EQ(attributesOf(file), before);
         EXPECT_EQ(modeOf(file), modeBefore);
-        if (w.write == updateExe) {
+        if (w.write == updateWithEditedSet) {
             // Its safety copy carries them too, and no more.
             EXPECT_EQ(attributesOf(safetyCopyOf(file)), before);
             EXPECT_EQ(modeOf(safetyCopyOf(file)), modeBefore);
@@ -244,7 +234,7 @@ public:
                 }
             });
             // Held at the rename until killed: the update never returns.
-            static_cast<void>(updateExe(path));
+            static_cast<void>(updateWithEditedSet(path));
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -306,7 +296,7 @@ TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
         ASSERT_TRUE(writeAll(dir.filePath(lookAlike), "not ours"));
     }
 
-    ASSERT_TRUE(updateExe(path).ok());
+    ASSERT_TRUE(updateWithEditedSet(path).ok());
     QStringList expected =
         QStringList{
             kExeName, kSafetyCopyName,          QStringLiteral("other.exe"), otherCopy, folder,
@@ -324,10 +314,10 @@ TEST(TemporaryFiles, OfARunKilledMeanwhileGoWithTheNextUpdate) {
     ASSERT_TRUE(writeAll(path, syntheticExe()));
     ASSERT_TRUE(writeAll(dir.filePath(kSafetyCopyName), syntheticExe()));
     RunningUpdate running(dir, path);
-    ASSERT_TRUE(updateExe(path).ok());
+    ASSERT_TRUE(updateWithEditedSet(path).ok());
     EXPECT_EQ(dir.entries().size(), 3) << "a living writer's file was removed";
     running.kill();
-    ASSERT_TRUE(updateExe(path).ok());
+    ASSERT_TRUE(updateWithEditedSet(path).ok());
     EXPECT_EQ(dir.entries(), (QStringList{kExeName, kSafetyCopyName}));
 }
 
@@ -344,14 +334,14 @@ ChildOutcome killedWriteAndUpdateWithoutProc(const ScratchDir& dir, const QStrin
     if (killed == 0) {
         const StopAt die(FileOp::Write, [] { ::_exit(0); });
         // The child ends inside the write; getting past it is the failure.
-        static_cast<void>(updateExe(path));
+        static_cast<void>(updateWithEditedSet(path));
         ::_exit(1);
     }
     ::waitpid(killed, nullptr, 0);
     if (dir.entries().size() != 2) {
         return {FileErrorKind::None, {}, "the killed run left no named temporary file"};
     }
-    const FileError error = updateExe(path);
+    const FileError error = updateWithEditedSet(path);
     const bool cleaned = dir.entries() == QStringList{kExeName, kSafetyCopyName};
     return outcomeOf(error, cleaned ? "" : "left: " + dir.entries().join(' ').toStdString());
 }
@@ -401,10 +391,6 @@ struct LongNameCase {
     int pathLength; // 0: a name of NAME_MAX bytes in the scratch folder
 };
 
-void PrintTo(const LongNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class LongNames : public testing::TestWithParam<LongNameCase> {};
 
 TEST_P(LongNames, AreReplacedLikeShortOnes) {
@@ -419,7 +405,7 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
         SCOPED_TRACE(w.name);
         const QString suffix = w.fileName.mid(w.fileName.lastIndexOf('.'));
         // The longest name beside which the safety copy's name still fits.
-        const bool copied = w.write == updateExe;
+        const bool copied = w.write == updateWithEditedSet;
         const int length =
             copied && c.pathLength == 0 ? nameLength - kSafetyCopySuffixLength : nameLength;
         const QString path = folder + QLatin1Char('/') + nameOfLength(length, suffix);
@@ -432,8 +418,9 @@ TEST_P(LongNames, AreReplacedLikeShortOnes) {
         EXPECT_FALSE(error.reason.contains(QStringLiteral("Unknown error")));
         EXPECT_NE(readAll(path), w.existing);
         ParameterSet read;
-        const FileError readError = w.write == updateExe ? ImportFromExe(path, read.records())
-                                                         : LoadPhysicsFile(path, read.records());
+        const FileError readError = w.write == updateWithEditedSet
+                                        ? ImportFromExe(path, read.records())
+                                        : LoadPhysicsFile(path, read.records());
         EXPECT_TRUE(readError.ok()) << readError.message().toStdString();
         EXPECT_EQ(read.chassis.m_mass, editedSet().chassis.m_mass);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), copied ? 2 : 1);
@@ -458,7 +445,7 @@ TEST(LongNames, WithoutRoomForTheSafetyCopyAreNotUpdated) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(nameOfLength(NAME_MAX, QStringLiteral(".exe")));
     ASSERT_TRUE(writeAll(path, syntheticExe()));
-    const FileError error = updateExe(path);
+    const FileError error = updateWithEditedSet(path);
     EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
     EXPECT_TRUE(error.reason.contains(QStringLiteral("could not make the safety copy")));
     EXPECT_TRUE(error.reason.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
@@ -480,10 +467,6 @@ struct ChangeCase {
     std::function<void(const QString& path)> change;
     FileOp before = FileOp::Rename; // Copy: only the update copies
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // A byte changed in place, with the modification time set back: only the
 // change time tells.
@@ -531,7 +514,7 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
     const ChangeCase& c = GetParam();
     for (const Write& w : kWrites) {
         // An update needs a file to begin with; only an update copies.
-        const bool applies = w.write == updateExe ? c.existing : c.before != FileOp::Copy;
+        const bool applies = w.write == updateWithEditedSet ? c.existing : c.before != FileOp::Copy;
         if (!applies) {
             continue;
         }
@@ -558,7 +541,7 @@ TEST_P(ChangedMeanwhile, IsRefusedAndTheChangeKept) {
         // An update's safety copy, named before the change came, is a copy
         // of the file as it was and stays: another writer may rely on it.
         const QString copy = safetyCopyOf(w.fileName);
-        const bool copyNamed = w.write == updateExe && dir.entries().contains(copy);
+        const bool copyNamed = w.write == updateWithEditedSet && dir.entries().contains(copy);
         const QStringList expected =
             copyNamed ? QStringList{w.fileName, copy} : QStringList{w.fileName};
         EXPECT_EQ(dir.entries(), expected);
@@ -607,7 +590,8 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
     if (kAddressSpaceCanBeLimited) {
         options.memoryLimit = kAddressSpace;
     }
-    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(updateExe(path)); });
+    const ChildOutcome outcome =
+        runInChild(options, [&] { return outcomeOf(updateWithEditedSet(path)); });
     ASSERT_EQ(outcome.problem, "");
     ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
     RecordProperty("MemoryGrowthKb", std::to_string(outcome.memoryGrowthKb));

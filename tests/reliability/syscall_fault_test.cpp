@@ -21,6 +21,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr int kExitRefused = 2;
 
 struct SyscallFault {
@@ -28,10 +30,6 @@ struct SyscallFault {
     const char* inject; // strace's -e inject= argument
     const char* cause;  // errno's text in the refusal
 };
-
-void PrintTo(const SyscallFault& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CliUnderSyscallFault : public testing::TestWithParam<SyscallFault> {};
 

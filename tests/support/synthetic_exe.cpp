@@ -70,6 +70,30 @@ SyntheticExe::SyntheticExe(qint64 size, std::uint32_t seed)
     if (size >= kExeHeaderSize) {
         stampExeHeader(m_bytes);
     }
+    for (const ExeRow& row : kExeRows) {
+        if (row.importPosition != 0 && row.offset + row.width <= size) {
+            putCopiesOf(row.offset);
+        }
+    }
+}
+
+// Worked out here from the literal layout and the game's rev values, never
+// by the code under test.
+void SyntheticExe::putCopiesOf(qint64 offset) {
+    for (const ExeRow& row : kExeRows) {
+        if (row.importPosition != 0 || importOffsetOf(row.id) != offset ||
+            row.offset + row.width > m_bytes.size()) {
+            continue;
+        }
+        const double value = doubleAt(m_bytes, offset);
+        double copy = value;
+        if (row.conversion == ExeConversion::RevScale16800) {
+            copy = value * 16800.0 / 16600.0;
+        } else if (row.conversion == ExeConversion::RevScale17000) {
+            copy = value * 17000.0 / 16600.0;
+        }
+        putLittleEndian(m_bytes, row.offset, copy);
+    }
 }
 
 SyntheticExe& SyntheticExe::putInt32(qint64 offset, std::int32_t value) {
@@ -79,6 +103,7 @@ SyntheticExe& SyntheticExe::putInt32(qint64 offset, std::int32_t value) {
 
 SyntheticExe& SyntheticExe::putDouble(qint64 offset, double value) {
     putLittleEndian(m_bytes, offset, value);
+    putCopiesOf(offset);
     return *this;
 }
 
@@ -151,6 +176,17 @@ ParameterSet factorySet() {
     ParameterSet set;
     StoreFactoryDefaults(set.records());
     refreshDerivedInRecords(set.records());
+    return set;
+}
+
+ParameterSet editedSet() {
+    ParameterSet set = factorySet();
+    set.chassis.m_mass = 598.75;
+    set.chassis.m_frontWeight = 47.25;
+    set.drivetrain.m_maxRpm = 17100;
+    set.drivetrain.m_actualRacePower = 831;
+    set.tires.m_frontLatGrip = 2004.5;
+    set.tires.m_rearSlipAngle = -4.5;
     return set;
 }
 

@@ -32,10 +32,15 @@ public:
     explicit SyntheticExe(qint64 size = kSyntheticExeSize, std::uint32_t seed = 1);
 
     SyntheticExe& putInt32(qint64 offset, std::int32_t value);
+    // A value put at the offset of the mass or of Max RPM also puts the
+    // copies the game keeps of it (a second mass, two rev values scaled to
+    // 16800 and 17000 from 16600), as in a real gp3.exe; put at a copy's
+    // own offset, it changes that copy alone, as a hex editor does. The
+    // filler holds consistent copies too.
     SyntheticExe& putDouble(qint64 offset, double value);
     // Every mapped value, written at the literal offsets of the game's
-    // layout (literal_exe_map.h; weights on the file's scale of 25); the
-    // three write-only copies are left as filler.
+    // layout (literal_exe_map.h; weights on the file's scale of 25), with
+    // the write-only copies.
     SyntheticExe& putStoredValues(ConstRecords records);
 
     const QByteArray& bytes() const { return m_bytes; }
@@ -43,6 +48,9 @@ public:
     bool writeTo(const QString& path) const;
 
 private:
+    // Puts the copies of the value at offset, where it has any.
+    void putCopiesOf(qint64 offset);
+
     QByteArray m_bytes;
 };
 
@@ -65,6 +73,11 @@ QStringList entriesOf(const QString& folder);
 
 // The factory set with the derived values computed.
 ParameterSet factorySet();
+
+// Differs from the factory set on every page, in stored and in derived
+// values, so that a file written with it shows, and so does any change a
+// failed read makes to a set holding it.
+ParameterSet editedSet();
 
 // The member name of the first field whose bits differ, or "" when every
 // field of the two sets is bit for bit the same.

@@ -134,6 +134,7 @@ private slots:
     void rowsAsDrawn();
     void tireEditsStandInTheirGroups();
     void pageTitlesAreTheTabTexts();
+    void aboutLinesAreLeftAlignedInCentredBoxes();
     void kindsOfEntry_data();
     void kindsOfEntry();
     void controlIdsNameOneControlEach();
@@ -218,6 +219,25 @@ void FormsTest::pageTitlesAreTheTabTexts() {
     QCOMPARE(makePage(Page::Drivetrain)->windowTitle(), QStringLiteral("Engine/Drivetrain"));
     QCOMPARE(makePage(Page::Tires)->windowTitle(), QStringLiteral("Tires"));
     QCOMPARE(ui::CAboutPage().windowTitle(), QStringLiteral("About"));
+}
+
+// The version line in a box of 120 dialog units, the author line in one of
+// 140, both centred under the picture and their text at the boxes' left:
+// the version starts further right than the author line.
+void FormsTest::aboutLinesAreLeftAlignedInCentredBoxes() {
+    ui::CAboutPage page;
+    page.layout()->activate();
+    const auto* picture = page.findChild<QLabel*>(QStringLiteral("picture"));
+    const auto* version = page.findChild<QLabel*>(QStringLiteral("versionText"));
+    const auto* author = page.findChild<QLabel*>(QStringLiteral("authorText"));
+    QVERIFY(picture && version && author);
+    for (const QLabel* line : {version, author}) {
+        QCOMPARE(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QVERIFY(qAbs(line->geometry().center().x() - picture->geometry().center().x()) <= 1);
+        QVERIFY(line->width() >= line->sizeHint().width());
+    }
+    QVERIFY2(version->x() > author->x(),
+             qPrintable(QStringLiteral("%1 %2").arg(version->x()).arg(author->x())));
 }
 
 // What the keyboard can put into each edit when "-1.5e3" is typed: all of

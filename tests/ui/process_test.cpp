@@ -1,8 +1,10 @@
 // The editor as a process, as a user meets it: started in a game folder, its
 // window shown on a remote screen (Qt's VNC platform, the one platform that
 // takes a mouse and a keyboard from outside the process), Cancel clicked with
-// the mouse or pressed as Escape, and the exit status read. Every wait is
-// bounded, so an editor that never shows its window fails the test.
+// the mouse or pressed as Escape, and the exit status read; started where
+// there is no game, its message and the question where the game is are
+// answered with Enter. Every wait is bounded, so an editor that never
+// shows its window fails the test.
 
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
@@ -37,6 +39,7 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 constexpr quint32 kEscapeKeysym = 0xff1b;
+constexpr quint32 kReturnKeysym = 0xff0d;
 
 // A client of the remote framebuffer protocol, version 3.3, as far as the
 // tests need it: the whole screen as an image, a mouse click and a key.
@@ -257,12 +260,14 @@ bool hasVncPlatform() {
     return !platforms.entryList({QStringLiteral("*qvnc*")}, QDir::Files).isEmpty();
 }
 
-// The built editor, started in the current directory on a remote screen.
+// The built editor, started in the current directory on a remote screen,
+// its settings in a scratch folder of its own.
 class EditorProcess {
 public:
     EditorProcess()
         : m_port(freePort()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("vnc:size=1024x768:port=%1").arg(m_port));
         environment.remove(QStringLiteral("VANTREL_SCREENSHOT_DIR"));
@@ -289,6 +294,8 @@ public:
     EditorProcess& operator=(const EditorProcess&) = delete;
 
     quint16 port() const { return m_port; }
+    // Where the editor keeps its settings file.
+    QString configHome() const { return m_scratch.filePath(QStringLiteral("config")); }
     QProcess& process() { return m_process; }
 
 private:
@@ -314,6 +321,26 @@ std::optional<QImage> waitForWindow(RemoteScreen& screen, const QDeadlineTimer& 
     return std::nullopt;
 }
 
+// The screen once something stands on it, however small (a message box):
+// two grabs in a row that agree and are not all black.
+std::optional<QImage> waitForStillScreen(RemoteScreen& screen, const QDeadlineTimer& deadline) {
+    std::optional<QImage> previous;
+    while (!deadline.hasExpired()) {
+        std::optional<QImage> now = screen.grab(deadline);
+        if (!now) {
+            return std::nullopt;
+        }
+        QImage black(now->size(), now->format());
+        black.fill(Qt::black);
+        if (*now != black && previous && *previous == *now) {
+            return now;
+        }
+        previous = std::move(now);
+        QThread::msleep(200);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class ProcessTest : public QObject {
@@ -327,6 +354,7 @@ private slots:
     }
     void cancelEndsTheProcessWithStatusZero_data();
     void cancelEndsTheProcessWithStatusZero();
+    void startedWhereNoGameIsAsksForTheGameFolder();
 };
 
 void ProcessTest::cancelEndsTheProcessWithStatusZero_data() {
@@ -368,6 +396,53 @@ void ProcessTest::cancelEndsTheProcessWithStatusZero() {
     }
     QVERIFY2(editor.process().waitForFinished(kWaitMs), "the editor did not end");
     QCOMPARE(editor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.process().exitCode(), 0);
+}
+
+// Started in a folder without gp3.exe: the message, then the folder
+// dialog, opening at the game folder remembered (named here in a roundabout
+// way); Enter takes it, and the editor, now in that folder, remembers it by
+// its plain name and shows its window. Escape ends it.
+void ProcessTest::startedWhereNoGameIsAsksForTheGameFolder() {
+    GameDir nowhere;
+    QTemporaryDir game;
+    QVERIFY(SyntheticExe()
+                .putStoredValues(factorySet().records())
+                .writeTo(game.filePath(QStringLiteral("gp3.exe"))));
+    const QString gameFolder = QDir(game.path()).absolutePath();
+    const QString roundabout =
+        gameFolder + QStringLiteral("/../") + QFileInfo(gameFolder).fileName();
+    EditorProcess editor;
+    QVERIFY(QDir().mkpath(editor.configHome()));
+    const QString settings = editor.configHome() + QStringLiteral("/Vantrel.ini");
+    QVERIFY(writeAll(settings, "[General]\ngameFolder=" + roundabout.toUtf8() + "\n"));
+    QVERIFY2(editor.process().waitForStarted(kWaitMs), qPrintable(editor.process().errorString()));
+    const QDeadlineTimer deadline(kWaitMs);
+    RemoteScreen screen;
+    QVERIFY(screen.connectTo(editor.port(), deadline));
+    // The message, then the dialog: each is dismissed by Enter once it stands.
+    for (int shown = 0; shown < 2; ++shown) {
+        const std::optional<QImage> before = waitForStillScreen(screen, deadline);
+        QVERIFY2(before, "no message or dialog within the time allowed");
+        screen.pressKey(kReturnKeysym);
+        while (!deadline.hasExpired()) {
+            const std::optional<QImage> now = screen.grab(deadline);
+            QVERIFY(now);
+            if (*now != *before) {
+                break;
+            }
+            QThread::msleep(100);
+        }
+    }
+    while (!deadline.hasExpired() &&
+           !readAll(settings).contains("gameFolder=" + gameFolder.toUtf8() + "\n")) {
+        QThread::msleep(100);
+    }
+    QVERIFY2(readAll(settings).contains("gameFolder=" + gameFolder.toUtf8() + "\n"),
+             readAll(settings).constData());
+    QVERIFY(waitForWindow(screen, deadline));
+    screen.pressKey(kEscapeKeysym);
+    QVERIFY2(editor.process().waitForFinished(kWaitMs), "the editor did not end");
     QCOMPARE(editor.process().exitCode(), 0);
 }
 

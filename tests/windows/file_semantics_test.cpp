@@ -28,6 +28,8 @@
 namespace vantrel::test {
 namespace {
 
+using test::PrintTo;
+
 const QByteArray kOld = QByteArrayLiteral("0123456789");
 const QByteArray kNew = QByteArrayLiteral("new content");
 // kOld with the patch of patchFile written over it.
@@ -85,10 +87,6 @@ struct ReplacementCase {
     QString messagePart; // of a refusal's message
     std::optional<QByteArray> after;
 };
-
-void PrintTo(const ReplacementCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const QString kExe = QStringLiteral("gp3.exe");
 const QString kPhysics = QStringLiteral("car.qvp");
@@ -318,10 +316,6 @@ struct ReadCase {
     QString messageEnd;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Reading : public testing::TestWithParam<ReadCase> {};
 
 // The running game shares reading, so an import works while it runs; a
@@ -385,10 +379,6 @@ struct MeanwhileCase {
     QString reasonPart;
     std::optional<QByteArray> after;
 };
-
-void PrintTo(const MeanwhileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const QByteArray kTheirs = QByteArrayLiteral("their content");
 
@@ -609,10 +599,6 @@ struct BetweenCase {
     QString reasonPart;
     bool fileKept;
 };
-
-void PrintTo(const BetweenCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::vector<BetweenCase> betweenCases() {
     using enum FileErrorKind;

@@ -11,6 +11,10 @@ public:
     QMessageBox::StandardButton showMessage(QWidget* parent,
                                             const MessageRequest& request) override {
         QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+        box.setInformativeText(request.informativeText);
+        if (request.defaultButton != QMessageBox::NoButton) {
+            box.setDefaultButton(request.defaultButton);
+        }
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 
@@ -45,6 +49,16 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
         }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+
+    QString chooseFolder(QWidget* parent, const FolderDialogRequest& request) override {
+        QFileDialog dialog(parent, request.title, request.folder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return {};
         }

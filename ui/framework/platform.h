@@ -15,6 +15,10 @@ struct MessageRequest {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // A second, smaller line under the text; empty for none.
+    QString informativeText = {};
+    // The button Enter presses; NoButton: the platform's choice.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 enum class FileDialogMode { Open, Save };
@@ -33,6 +37,11 @@ struct FileDialogRequest {
     QString folder;        // where the dialog opens; empty: where the platform chooses
 };
 
+struct FolderDialogRequest {
+    QString title;
+    QString folder; // where the dialog opens
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -41,6 +50,8 @@ public:
     // The absolute path of the chosen file; empty when the user cancelled.
     // The Save dialog asks before an existing file is replaced.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The absolute path of the chosen folder; empty when the user cancelled.
+    virtual QString chooseFolder(QWidget* parent, const FolderDialogRequest& request) = 0;
     virtual void openUrl(const QUrl& url) = 0;
 };
 

@@ -6,13 +6,29 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 namespace vantrel::test {
 
+// A new folder each time, so that no test sees what another remembered.
+void isolateSettings() {
+    static std::optional<QTemporaryDir> scratch;
+    scratch.emplace();
+    Q_ASSERT(scratch->isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, scratch->path());
+    }
+}
+
 FakePlatform::FakePlatform() {
+    isolateSettings();
     ui::setPlatform(this);
 }
 
@@ -29,6 +45,11 @@ QMessageBox::StandardButton FakePlatform::showMessage(QWidget* parent,
 QString FakePlatform::chooseFile(QWidget*, const ui::FileDialogRequest& request) {
     fileRequests.append(request);
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+QString FakePlatform::chooseFolder(QWidget*, const ui::FolderDialogRequest& request) {
+    folderRequests.append(request);
+    return folderNames.isEmpty() ? QString() : folderNames.takeFirst();
 }
 
 QStringList FakePlatform::messageTexts() const {

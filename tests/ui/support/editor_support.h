@@ -20,6 +20,12 @@ class QSlider;
 
 namespace vantrel::test {
 
+// Keeps the editor's settings in a new, empty scratch folder, never in the
+// user's own.
+void isolateSettings();
+
+// Answers the modal dialogs; while it lives the editor's settings are
+// isolated.
 class FakePlatform final : public ui::Platform {
 public:
     FakePlatform();
@@ -33,6 +39,7 @@ public:
     QMessageBox::StandardButton showMessage(QWidget* parent,
                                             const ui::MessageRequest& request) override;
     QString chooseFile(QWidget* parent, const ui::FileDialogRequest& request) override;
+    QString chooseFolder(QWidget* parent, const ui::FolderDialogRequest& request) override;
     void openUrl(const QUrl& url) override { urls.append(url); }
 
     QStringList messageTexts() const;
@@ -41,9 +48,12 @@ public:
     QList<QMessageBox::StandardButton> answers;
     // File names given in turn; cancelled once they run out.
     QStringList fileNames;
+    // Folders given in turn; cancelled once they run out.
+    QStringList folderNames;
 
     QList<Shown> messages;
     QList<ui::FileDialogRequest> fileRequests;
+    QList<ui::FolderDialogRequest> folderRequests;
     QList<QUrl> urls;
 };
 
