@@ -1,64 +1,91 @@
+# shellcheck shell=sh
 # Checks of an installed Vantrel, shared by tools/package-test (a staging
-# folder) and tools/package-deb-test (the .deb on this machine). Sourced;
-# every check prints what it found and returns non-zero on a fault.
+# folder) and tools/package-deb-test (the .deb on this machine). Sourced,
+# after tools/lib.sh; every check prints what it found and returns non-zero
+# on a fault.
 #
-#   ROOT    the installation's root: a staging folder, or empty for /
-#   APP_ID  the application id the share/ files are named after
+#   check_installation ROOT APP_ID WORK DEMO_GAME
+#
+#   ROOT       the installation's root: a staging folder, or empty for /
+#   APP_ID     the application id the share/ files are named after
+#   WORK       a scratch folder the checks write into
+#   DEMO_GAME  the program that makes a demo game folder
+#
+# runs every check and returns non-zero when one fails. The checks read
+# their inputs from install_root, app_id and scratch, which it sets.
+check_installation() {
+    [ "$#" -eq 4 ] || {
+        echo "usage: check_installation ROOT APP_ID WORK DEMO_GAME" >&2
+        return 2
+    }
+    install_root=$1
+    app_id=$2
+    scratch=$3
+    installation_failed=0
+    for check in check_files check_nothing_else check_icon_sizes check_desktop_entry \
+        check_mime_type "check_window_class $4" check_metainfo check_manual_pages \
+        "check_editor_start $4"; do
+        $check || installation_failed=1
+    done
+    return "$installation_failed"
+}
 
-# Every file an installation holds, below ROOT/usr.
+# Every file an installation of APP_ID holds, below its root's usr/.
 expected_files() {
     cat <<EOF
 bin/vantrel
 bin/vantrel-cli
-share/applications/$APP_ID.desktop
+share/applications/$1.desktop
 share/doc/vantrel/changelog.Debian.gz
 share/doc/vantrel/copyright
-share/icons/hicolor/16x16/apps/$APP_ID.png
-share/icons/hicolor/32x32/apps/$APP_ID.png
-share/icons/hicolor/48x48/apps/$APP_ID.png
-share/icons/hicolor/scalable/apps/$APP_ID.svg
+share/icons/hicolor/16x16/apps/$1.png
+share/icons/hicolor/32x32/apps/$1.png
+share/icons/hicolor/48x48/apps/$1.png
+share/icons/hicolor/scalable/apps/$1.svg
 share/lintian/overrides/vantrel
 share/man/man1/vantrel-cli.1.gz
 share/man/man1/vantrel.1.gz
-share/metainfo/$APP_ID.metainfo.xml
-share/mime/packages/$APP_ID.xml
+share/metainfo/$1.metainfo.xml
+share/mime/packages/$1.xml
 share/vantrel/VANTRL-help.htm
 EOF
 }
 
 check_files() {
-    missing=$(expected_files | while read -r file; do
-        [ -f "$ROOT/usr/$file" ] || echo "$file"
+    missing=$(expected_files "$app_id" | while read -r file; do
+        [ -f "$install_root/usr/$file" ] || echo "$file"
     done)
     if [ -n "$missing" ]; then
+        # shellcheck disable=SC2086 # the names on one line
         echo "missing from the installation:" $missing
         return 1
     fi
-    echo "ok: all $(expected_files | wc -l) files installed"
+    echo "ok: all $(expected_files "$app_id" | wc -l) files installed"
 }
 
-# The files installed below ROOT/usr: those of the staging folder, or those
+# The files installed below install_root/usr: those of the staging folder, or those
 # the package put on this machine.
 installed_files() {
-    if [ -n "$ROOT" ]; then
-        (cd "$ROOT/usr" && find . -type f | sed 's|^\./||')
+    if [ -n "$install_root" ]; then
+        (cd "$install_root/usr" && find . -type f | sed 's|^\./||')
     else
-        dpkg-query -L vantrel >"$work/listed" || return 1
+        dpkg-query -L vantrel >"$scratch/listed" || return 1
         while read -r path; do
             if [ -f "$path" ]; then
                 echo "${path#/usr/}"
             fi
-        done <"$work/listed"
+        done <"$scratch/listed"
     fi
 }
 
 # Nothing else is installed: a stray file would go into the package
 # unnoticed.
 check_nothing_else() {
-    expected_files | sort >"$work/expected"
-    installed_files >"$work/installed" || return 1
-    extra=$(sort "$work/installed" | comm -23 - "$work/expected")
+    expected_files "$app_id" | sort >"$scratch/expected"
+    installed_files >"$scratch/installed" || return 1
+    extra=$(sort "$scratch/installed" | comm -23 - "$scratch/expected")
     if [ -n "$extra" ]; then
+        # shellcheck disable=SC2086 # the names on one line
         echo "installed but not expected:" $extra
         return 1
     fi
@@ -67,7 +94,7 @@ check_nothing_else() {
 
 check_icon_sizes() {
     for size in 16 32 48; do
-        icon="$ROOT/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
+        icon="$install_root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
         if ! file "$icon" | grep -q "PNG image data, $size x $size,"; then
             echo "not a $size x $size PNG: $icon"
             return 1
@@ -77,9 +104,9 @@ check_icon_sizes() {
 }
 
 check_desktop_entry() {
-    entry="$ROOT/usr/share/applications/$APP_ID.desktop"
+    entry="$install_root/usr/share/applications/$app_id.desktop"
     desktop-file-validate "$entry" || return 1
-    for line in "TryExec=vantrel" "Exec=vantrel %f" "Icon=$APP_ID" "MimeType=inode/directory;"; do
+    for line in "TryExec=vantrel" "Exec=vantrel %f" "Icon=$app_id" "MimeType=inode/directory;"; do
         if ! grep -qxF "$line" "$entry"; then
             echo "$entry lacks the line $line"
             return 1
@@ -95,24 +122,24 @@ check_desktop_entry() {
 # The type of physics files: a shared-mime-info package that the database
 # takes, matching *.qvp in any case and naming the installed icon.
 check_mime_type() {
-    package="$ROOT/usr/share/mime/packages/$APP_ID.xml"
+    package="$install_root/usr/share/mime/packages/$app_id.xml"
     xmllint --noout "$package" || return 1
-    mkdir -p "$work/mime/packages"
-    cp "$package" "$work/mime/packages/" || return 1
-    update-mime-database "$work/mime" || return 1
+    mkdir -p "$scratch/mime/packages"
+    cp "$package" "$scratch/mime/packages/" || return 1
+    update-mime-database "$scratch/mime" || return 1
     type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$package")
-    if [ -z "$type" ] || [ ! -f "$work/mime/$type.xml" ]; then
+    if [ -z "$type" ] || [ ! -f "$scratch/mime/$type.xml" ]; then
         echo "the database made from $package holds no type ${type:-(none named)}"
         return 1
     fi
-    if ! grep -qxF "50:$type:*.qvp" "$work/mime/globs2"; then
+    if ! grep -qxF "50:$type:*.qvp" "$scratch/mime/globs2"; then
         echo "$type does not match *.qvp:"
-        cat "$work/mime/globs2"
+        cat "$scratch/mime/globs2"
         return 1
     fi
     icon=$(sed -n 's/.*<icon name="\([^"]*\)".*/\1/p' "$package")
-    if [ "$icon" != "$APP_ID" ] || [ ! -f "$ROOT/usr/share/icons/hicolor/48x48/apps/$icon.png" ]; then
-        echo "$type names the icon '$icon', not the installed $APP_ID"
+    if [ "$icon" != "$app_id" ] || [ ! -f "$install_root/usr/share/icons/hicolor/48x48/apps/$icon.png" ]; then
+        echo "$type names the icon '$icon', not the installed $app_id"
         return 1
     fi
     echo "ok: $type names physics files, with the editor's icon"
@@ -123,7 +150,7 @@ check_mime_type() {
 # the window to the entry.
 check_window_class() {
     demo_game=$1
-    entry="$ROOT/usr/share/applications/$APP_ID.desktop"
+    entry="$install_root/usr/share/applications/$app_id.desktop"
     expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
     for tool in Xvfb xprop; do
         if ! command -v "$tool" >/dev/null 2>&1; then
@@ -131,19 +158,16 @@ check_window_class() {
             return 1
         fi
     done
-    game="$work/class-game"
+    game="$scratch/class-game"
     "$demo_game" "$game" >/dev/null || return 1
     # A display of its own, whichever number is free.
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        [ -s "$work/display" ] && break
-        sleep 1
-    done
-    display=:$(cat "$work/display")
-    (cd "$game" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$ROOT/usr/bin/vantrel") \
-        >"$work/class-editor.log" 2>&1 &
+    start_xvfb "$scratch/display" 1024x768x24 || {
+        echo "Xvfb did not start, so the window's class cannot be read"
+        return 1
+    }
+    display=:$(cat "$scratch/display")
+    (cd "$game" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$install_root/usr/bin/vantrel") \
+        >"$scratch/class-editor.log" 2>&1 &
     editor=$!
     class=""
     for _ in 1 2 3 4 5 6 7 8 9 10; do
@@ -154,8 +178,9 @@ check_window_class() {
     done
     kill "$editor" 2>/dev/null
     wait "$editor" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    # shellcheck disable=SC2154 # start_xvfb (tools/lib.sh) sets it
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
     if [ "$class" != "$expected" ]; then
         echo "the editor's window has the class '${class:-(none read)}', the desktop entry names '$expected'"
         return 1
@@ -164,9 +189,9 @@ check_window_class() {
 }
 
 check_metainfo() {
-    metainfo="$ROOT/usr/share/metainfo/$APP_ID.metainfo.xml"
+    metainfo="$install_root/usr/share/metainfo/$app_id.metainfo.xml"
     appstreamcli validate --no-net "$metainfo" || return 1
-    for text in "<id>$APP_ID</id>" "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" \
+    for text in "<id>$app_id</id>" "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
         "<binary>vantrel</binary>" "<binary>vantrel-cli</binary>" "<project_license>MIT</project_license>"; do
         if ! grep -qF "$text" "$metainfo"; then
             echo "$metainfo lacks $text"
@@ -190,25 +215,26 @@ cli_commands() {
 check_page_lists() {
     page=$1
     what=$2
-    cat >"$work/words"
-    if [ ! -s "$work/words" ]; then
+    cat >"$scratch/words"
+    if [ ! -s "$scratch/words" ]; then
         echo "no $what found in the help that $page is made from"
         return 1
     fi
-    rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$work/man-warnings") || return 1
-    if [ -s "$work/man-warnings" ]; then
+    rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$scratch/man-warnings") || return 1
+    if [ -s "$scratch/man-warnings" ]; then
         echo "man warns about $page:"
-        cat "$work/man-warnings"
+        cat "$scratch/man-warnings"
         return 1
     fi
     absent=$(while read -r word; do
         printf '%s\n' "$rendered" | grep -qE -- "(^|[^A-Za-z0-9-])$word([^A-Za-z0-9-]|\$)" || echo "$word"
-    done <"$work/words")
+    done <"$scratch/words")
     if [ -n "$absent" ]; then
+        # shellcheck disable=SC2086 # the words on one line
         echo "$page does not list the $what:" $absent
         return 1
     fi
-    echo "ok: $(basename "$page") renders and lists each $what of the help ($(wc -l <"$work/words"))"
+    echo "ok: $(basename "$page") renders and lists each $what of the help ($(wc -l <"$scratch/words"))"
 }
 
 # HELP_FILE gets what PROGRAM ARGS... prints; a failure is reported.
@@ -273,25 +299,26 @@ help_parts() {
 # rendered page, word for word.
 check_page_carries() {
     page=$1
-    help_parts | sort -u >"$work/paragraphs"
-    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | tr -s ' \n' '  ' >"$work/page-text"
-    absent=$(awk 'NR == FNR { page = page $0; next } index(page, $0) == 0' "$work/page-text" "$work/paragraphs")
+    help_parts | sort -u >"$scratch/paragraphs"
+    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | tr -s ' \n' '  ' >"$scratch/page-text"
+    absent=$(awk 'NR == FNR { page = page $0; next } index(page, $0) == 0' "$scratch/page-text" "$scratch/paragraphs")
     if [ -n "$absent" ]; then
         echo "$page lacks these parts of the help:"
         printf '%s\n' "$absent"
         return 1
     fi
-    echo "ok: $(basename "$page") carries every part of the help ($(wc -l <"$work/paragraphs"))"
+    echo "ok: $(basename "$page") carries every part of the help ($(wc -l <"$scratch/paragraphs"))"
 }
 
 # PAGE has a section of each name given on stdin, one a line.
 check_page_sections() {
     page=$1
-    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null >"$work/page-lines"
+    MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null >"$scratch/page-lines"
     absent=$(while read -r section; do
-        grep -qx -- "$section" "$work/page-lines" || echo "$section"
+        grep -qx -- "$section" "$scratch/page-lines" || echo "$section"
     done)
     if [ -n "$absent" ]; then
+        # shellcheck disable=SC2086 # the names on one line
         echo "$page lacks the sections:" $absent
         return 1
     fi
@@ -299,25 +326,25 @@ check_page_sections() {
 }
 
 check_manual_pages() {
-    man1="$ROOT/usr/share/man/man1"
-    : >"$work/editor-help"
-    append_help "$work/editor-help" "$ROOT/usr/bin/vantrel" --help || return 1
-    options_in <"$work/editor-help" | check_page_lists "$man1/vantrel.1.gz" option || return 1
-    check_page_carries "$man1/vantrel.1.gz" <"$work/editor-help" || return 1
+    man1="$install_root/usr/share/man/man1"
+    : >"$scratch/editor-help"
+    append_help "$scratch/editor-help" "$install_root/usr/bin/vantrel" --help || return 1
+    options_in <"$scratch/editor-help" | check_page_lists "$man1/vantrel.1.gz" option || return 1
+    check_page_carries "$man1/vantrel.1.gz" <"$scratch/editor-help" || return 1
     # What a player needs beyond the options: the buttons and keys, the
     # safety copy, where the files are, and the tool beside the editor.
     printf '%s\n' BUTTONS KEYS 'SAFETY COPY' FILES 'SEE ALSO' |
         check_page_sections "$man1/vantrel.1.gz" || return 1
     MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$man1/vantrel.1.gz" 2>/dev/null |
         grep -q 'vantrel-cli(1)' || { echo "vantrel.1 does not name vantrel-cli(1)"; return 1; }
-    : >"$work/cli-help"
-    append_help "$work/cli-help" "$ROOT/usr/bin/vantrel-cli" --help || return 1
-    commands=$(cli_commands <"$work/cli-help")
+    : >"$scratch/cli-help"
+    append_help "$scratch/cli-help" "$install_root/usr/bin/vantrel-cli" --help || return 1
+    commands=$(cli_commands <"$scratch/cli-help")
     for command in $commands; do
-        append_help "$work/cli-help" "$ROOT/usr/bin/vantrel-cli" "$command" --help || return 1
+        append_help "$scratch/cli-help" "$install_root/usr/bin/vantrel-cli" "$command" --help || return 1
     done
-    options_in <"$work/cli-help" | check_page_lists "$man1/vantrel-cli.1.gz" option || return 1
-    check_page_carries "$man1/vantrel-cli.1.gz" <"$work/cli-help" || return 1
+    options_in <"$scratch/cli-help" | check_page_lists "$man1/vantrel-cli.1.gz" option || return 1
+    check_page_carries "$man1/vantrel-cli.1.gz" <"$scratch/cli-help" || return 1
     for command in $commands; do
         echo "vantrel-cli $command"
     done | check_page_lists "$man1/vantrel-cli.1.gz" command
@@ -328,22 +355,22 @@ check_manual_pages() {
 # ends) and, at start-up, opens the installed help page.
 check_editor_start() {
     demo_game=$1
-    game="$work/game"
-    shots="$work/shots"
+    game="$scratch/game"
+    shots="$scratch/shots"
     mkdir -p "$shots"
     "$demo_game" "$game" || return 1
     tracer=""
     if command -v strace >/dev/null 2>&1; then
-        tracer="strace -f -qq -e trace=open,openat -o $work/opened"
+        tracer="strace -f -qq -e trace=open,openat -o $scratch/opened"
     fi
     # The leak checker cannot work under a tracer.
     (cd "$game" && QT_QPA_PLATFORM=offscreen VANTREL_SCREENSHOT_DIR="$shots" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" $tracer "$ROOT/usr/bin/vantrel") \
-        >"$work/editor.log" 2>&1
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" $tracer "$install_root/usr/bin/vantrel") \
+        >"$scratch/editor.log" 2>&1
     status=$?
     if [ "$status" -ne 0 ] || [ ! -s "$shots/screenshot-about.png" ]; then
         echo "the installed editor did not start (exit $status):"
-        cat "$work/editor.log"
+        cat "$scratch/editor.log"
         return 1
     fi
     echo "ok: the installed editor starts and shows its pages"
@@ -351,13 +378,13 @@ check_editor_start() {
 }
 
 check_help_lookup() {
-    if [ ! -f "$work/opened" ]; then
+    if [ ! -f "$scratch/opened" ]; then
         echo "strace is missing, so the help page lookup cannot be watched"
         return 1
     fi
-    help_page="$(cd "$ROOT/usr/share/vantrel" && pwd -P)/VANTRL-help.htm"
+    help_page="$(cd "$install_root/usr/share/vantrel" && pwd -P)/VANTRL-help.htm"
     if grep -E "open(at)?\(.*\"[^\"]*/share/vantrel/VANTRL-help\.htm\", O_RDONLY.*\) = [0-9]+$" \
-        "$work/opened" | grep -qF "\"$ROOT/usr/"; then
+        "$scratch/opened" | grep -qF "\"$install_root/usr/"; then
         echo "ok: the installed editor opens the installed help page $help_page"
         return 0
     fi
