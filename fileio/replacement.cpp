@@ -260,6 +260,31 @@ private:
     NativeName m_name; // once it has one
 };
 
+// A step of making a temporary file complete that failed, and why.
+struct StepFailure {
+    const char* what;
+    Failure why;
+};
+
+// Makes the temporary file of the file at path complete: the metadata of
+// from (when given), the sync of its content and the close that names it.
+std::optional<StepFailure> completeTemporary(const QString& path, TempFile& temp,
+                                             const Handle* from, MetadataFor kind) {
+    if (from != nullptr) {
+        if (const Outcome failure = attempt(
+                FileOp::Metadata, path, [&] { return giveMetadata(*from, temp.file(), kind); })) {
+            return StepFailure{"giving it the original's metadata failed", *failure};
+        }
+    }
+    if (const Outcome failure = attempt(FileOp::Sync, path, [&] { return sync(temp.file()); })) {
+        return StepFailure{"writing it to the disk failed", *failure};
+    }
+    if (const Outcome failure = attempt(FileOp::Close, path, [&] { return temp.nameAndClose(); })) {
+        return StepFailure{"closing the temporary file failed", *failure};
+    }
+    return std::nullopt;
+}
+
 // --- A copy under a new name ---
 
 // Where a copy is: its folder and name as the system holds them, and its
@@ -440,21 +465,8 @@ FileError NewCopy::make(bool dryRun) {
     if (copyFailure) {
         return failed(FileErrorKind::WriteFailed, QStringLiteral("copying failed"), *copyFailure);
     }
-    if (const Outcome failure = attempt(FileOp::Metadata, m_to, [this] {
-            return giveMetadata(m_source, m_temp.file(), MetadataFor::Copy);
-        })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("giving it the original's metadata failed"), *failure);
-    }
-    if (const Outcome failure =
-            attempt(FileOp::Sync, m_to, [this] { return sync(m_temp.file()); })) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
-                      *failure);
-    }
-    if (const Outcome failure =
-            attempt(FileOp::Close, m_to, [this] { return m_temp.nameAndClose(); })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("closing the temporary file failed"), *failure);
+    if (const auto failure = completeTemporary(m_to, m_temp, &m_source, MetadataFor::Copy)) {
+        return failed(FileErrorKind::WriteFailed, QLatin1String(failure->what), failure->why);
     }
     if (const Outcome failure = attempt(FileOp::Rename, m_to, [this] {
             return renameNoReplace(m_folder, m_temp.name(), m_name);
@@ -704,23 +716,8 @@ FileError Replacement::writePatches(const std::vector<FilePatch>& patches) {
 }
 
 FileError Replacement::complete(const Handle* from, MetadataFor kind) {
-    if (from != nullptr) {
-        if (const Outcome failure = attempt(FileOp::Metadata, m_path, [&] {
-                return giveMetadata(*from, m_temp.file(), kind);
-            })) {
-            return failed(FileErrorKind::WriteFailed,
-                          QStringLiteral("giving it the original's metadata failed"), *failure);
-        }
-    }
-    if (const Outcome failure =
-            attempt(FileOp::Sync, m_path, [this] { return sync(m_temp.file()); })) {
-        return failed(FileErrorKind::WriteFailed, QStringLiteral("writing it to the disk failed"),
-                      *failure);
-    }
-    if (const Outcome failure =
-            attempt(FileOp::Close, m_path, [this] { return m_temp.nameAndClose(); })) {
-        return failed(FileErrorKind::WriteFailed,
-                      QStringLiteral("closing the temporary file failed"), *failure);
+    if (const auto failure = completeTemporary(m_path, m_temp, from, kind)) {
+        return failed(FileErrorKind::WriteFailed, QLatin1String(failure->what), failure->why);
     }
     return {};
 }

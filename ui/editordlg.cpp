@@ -523,26 +523,26 @@ void CEditorDlg::RefreshDerived(RefreshForm form) {
         m_tirePage.UpdateData(false);
         return;
     }
+    refreshAllButWeights();
+    m_chassisPage.ApplyFrontWeight();
+    m_chassisPage.ApplyRearWeight();
+}
+
+// The replacement form up to the weights.
+void CEditorDlg::refreshAllButWeights() {
     m_chassisPage.UpdateData(false);
     m_drivetrainPage.UpdateData(false);
     m_tirePage.UpdateData(false);
     m_drivetrainPage.RecalcFromHumanPower();
     m_tirePage.SyncEasyGrip();
     m_tirePage.SyncEasySlipAngle();
-    m_chassisPage.ApplyFrontWeight();
-    m_chassisPage.ApplyRearWeight();
 }
 
 // As the replacement form, but for the weights: those of a pack are taken
 // as typed into their field and left, so that the front weight keeps its
 // bits, as it does on the command line.
 void CEditorDlg::refreshAsTyped(TypedWeight weight) {
-    m_chassisPage.UpdateData(false);
-    m_drivetrainPage.UpdateData(false);
-    m_tirePage.UpdateData(false);
-    m_drivetrainPage.RecalcFromHumanPower();
-    m_tirePage.SyncEasyGrip();
-    m_tirePage.SyncEasySlipAngle();
+    refreshAllButWeights();
     switch (weight) {
     case TypedWeight::Front:
         m_chassisPage.ApplyFrontWeight();

@@ -123,6 +123,7 @@ private:
     // The name of this file in the game directory, told when there was a choice.
     QString gameDirFile(const QString& name);
     void loadFile(const QString& path);
+    void refreshAllButWeights();
     void refreshAsTyped(TypedWeight weight);
     void reportExeNotFound();
     void reportExeError(const FileError& error);
