@@ -260,6 +260,29 @@ private:
     NativeName m_name; // once it has one
 };
 
+// A name looked up in its folder, which is opened for it; the name itself is
+// never followed: a link there is a file there.
+struct NameLookup {
+    Outcome folderFailure; // the folder could not be opened
+    Outcome entryFailure;  // the lookup failed, and not because the name is free
+    bool exists = false;
+    Entry entry;
+};
+
+NameLookup lookUp(Folder& folder, const NativeName& name) {
+    NameLookup found;
+    found.folderFailure = openFolder(folder);
+    if (found.folderFailure) {
+        return found;
+    }
+    const Outcome failure = entryAt(folder, name, found.entry);
+    found.exists = !failure;
+    if (failure && failure->why != Why::Missing) {
+        found.entryFailure = failure;
+    }
+    return found;
+}
+
 // A step of making a temporary file complete that failed, and why.
 struct StepFailure {
     const char* what;
@@ -322,18 +345,18 @@ public:
     // Opens the copy's folder; exists then says whether the name is taken.
     // The name itself is never followed: a link there is a file there.
     FileError locate() {
-        if (Outcome failure = openFolder(m_folder)) {
+        const NameLookup found = lookUp(m_folder, m_name);
+        if (found.folderFailure) {
             return failed(FileErrorKind::NotWritable,
-                          QStringLiteral("cannot create a temporary file beside it"), *failure);
+                          QStringLiteral("cannot create a temporary file beside it"),
+                          *found.folderFailure);
         }
-        Entry entry;
-        const Outcome failure = entryAt(m_folder, m_name, entry);
-        m_exists = !failure;
-        if (failure && failure->why != Why::Missing) {
+        if (found.entryFailure) {
             return failed(FileErrorKind::NotWritable, QStringLiteral("cannot be written"),
-                          *failure);
+                          *found.entryFailure);
         }
-        m_entry = entry;
+        m_exists = found.exists;
+        m_entry = found.entry;
         return {};
     }
     bool exists() const { return m_exists; }
@@ -563,19 +586,18 @@ FileError Replacement::locate(ReplacePolicy policy) {
     if (const Outcome failure = resolve(m_path, m_folder.name, m_name)) {
         return cannotWrite(m_path, *failure);
     }
-    if (const Outcome failure = openFolder(m_folder)) {
+    const NameLookup found = lookUp(m_folder, m_name);
+    if (const Outcome& failure = found.folderFailure) {
         if (failure->why == Why::Missing && policy == ReplacePolicy::ExistingOnly) {
             return notFound(m_path);
         }
         return failed(FileErrorKind::NotWritable,
                       QStringLiteral("cannot create a temporary file beside it"), *failure);
     }
-    Entry entry;
-    const Outcome failure = entryAt(m_folder, m_name, entry);
-    m_exists = !failure;
-    if (failure && failure->why != Why::Missing) {
-        return cannotWrite(m_path, *failure);
+    if (found.entryFailure) {
+        return cannotWrite(m_path, *found.entryFailure);
     }
+    m_exists = found.exists;
     if (!m_exists && policy == ReplacePolicy::ExistingOnly) {
         return notFound(m_path);
     }

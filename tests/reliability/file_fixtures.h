@@ -5,12 +5,15 @@
 #include "gamefile/gameexe.h"
 #include "model/parameters.h"
 #include "physfile/physfile.h"
+#include "support/scratch_dir.h"
 #include "support/synthetic_exe.h"
 
 #include <QFile>
 #include <QString>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace vantrel::test {
 
@@ -21,6 +24,19 @@ inline const QString kPhysicsName = QStringLiteral("car.qvp");
 inline QByteArray syntheticExe() {
     return SyntheticExe().putStoredValues(factorySet().records()).bytes();
 }
+
+// A scratch folder holding gp3.exe as original once ready, and the name of
+// its safety copy (nothing there yet).
+struct GameFolder {
+    explicit GameFolder(QByteArray exeBytes = syntheticExe())
+        : original(std::move(exeBytes)) {}
+    bool ready() { return dir.isValid() && writeAll(exe, original); }
+
+    ScratchDir dir;
+    QString exe = dir.filePath(kExeName);
+    QString copy = dir.filePath(kSafetyCopyName);
+    QByteArray original;
+};
 
 // The program's two writes, each of the edited set into a file of its kind.
 inline FileError updateWithEditedSet(const QString& path) {

@@ -59,12 +59,9 @@ double massIn(const QString& exe) {
 // The child then finds gp3.exe changed and gives up; the copy must stay,
 // for it is the only copy of the original there is.
 TEST(TwoFirstUpdates, TheSafetyCopyOneReliesOnIsNeverTakenAway) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath(kExeName);
-    const QString copy = dir.filePath(kSafetyCopyName);
-    const QByteArray original = syntheticExe();
-    ASSERT_TRUE(writeAll(exe, original));
+    GameFolder game;
+    ASSERT_TRUE(game.ready());
+    auto& [dir, exe, copy, original] = game;
     int held[2];
     int go[2];
     ASSERT_EQ(::pipe(held), 0);
@@ -159,12 +156,9 @@ class AtTheCopysName : public testing::TestWithParam<CopyNameCase> {};
 // would be no copy at all (restore "restored" gp3.exe from itself), a hard
 // link to it the same, and a link elsewhere may lead anywhere later.
 TEST_P(AtTheCopysName, StopsTheUpdateAndTheRestore) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath(kExeName);
-    const QString copy = dir.filePath(kSafetyCopyName);
-    const QByteArray original = syntheticExe();
-    ASSERT_TRUE(writeAll(exe, original));
+    GameFolder game;
+    ASSERT_TRUE(game.ready());
+    auto& [dir, exe, copy, original] = game;
     GetParam().make(exe, copy);
     const QStringList entries = dir.entries();
 

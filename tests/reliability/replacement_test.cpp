@@ -618,13 +618,11 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
 // small buffer, holes kept (before, it read the copy whole: 3.16 GB, and
 // std::bad_alloc under this limit).
 TEST(HugeSparseExe, IsRestoredInLittleMemoryAndStaysSparse) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(kExeName);
-    const QString copy = dir.filePath(kSafetyCopyName);
+    GameFolder game(SyntheticExe().putStoredValues(editedSet().records()).bytes());
+    ASSERT_TRUE(game.ready());
+    auto& [dir, path, copy, edited] = game;
     const QByteArray head = syntheticExe();
     ASSERT_TRUE(writeAll(copy, head));
-    ASSERT_TRUE(writeAll(path, SyntheticExe().putStoredValues(editedSet().records()).bytes()));
     for (const QString& file : {path, copy}) {
         ASSERT_EQ(::truncate(nameOf(file).constData(), kHugeSize), 0);
     }
