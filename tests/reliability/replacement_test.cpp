@@ -620,7 +620,8 @@ TEST(HugeSparseExe, IsUpdatedInLittleMemoryAndStaysSparse) {
 TEST(HugeSparseExe, IsRestoredInLittleMemoryAndStaysSparse) {
     GameFolder game(SyntheticExe().putStoredValues(editedSet().records()).bytes());
     ASSERT_TRUE(game.ready());
-    auto& [dir, path, copy, edited] = game;
+    const QString& path = game.exe; // captured below: no structured binding
+    const QString& copy = game.copy;
     const QByteArray head = syntheticExe();
     ASSERT_TRUE(writeAll(copy, head));
     for (const QString& file : {path, copy}) {
