@@ -69,7 +69,10 @@ public:
     void OnLoad();
     void OnDefaults();
     void OnHelpPage();
-    // True when the command was the About box's.
+    // Puts gp3.exe back from its safety copy, after asking, and imports it.
+    void OnRestoreExe();
+    // True when the command was one of the window's own: the About box or
+    // the restore.
     bool OnSysCommand(unsigned commandId);
 
     // Nothing confirms this window: it only ends through Cancel.
@@ -93,6 +96,9 @@ private:
     QString m_exePath;
     // gp3.exe as it was last read or written: Update refuses a change since.
     FileStamp m_exeRead;
+    // The safety copy an update made but could not yet name in its Done box
+    // (the update failed after making it); empty otherwise.
+    QString m_copyNotYetNamed;
 
     // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;
@@ -109,7 +115,7 @@ private:
     void takeFileDropsOfChildren();
     // True when the event was a drag or drop of files, now answered.
     bool answerFileDrag(QEvent* event);
-    void appendAboutToSystemMenu();
+    void appendToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
     // Asks for the game folder until one holds gp3.exe or the user cancels;
@@ -127,6 +133,11 @@ private:
     void refreshAsTyped(TypedWeight weight);
     void reportExeNotFound();
     void reportExeError(const FileError& error);
+    // Where a restore puts gp3.exe: the file the editor reads, or where the
+    // game directory would hold it.
+    QString restoreTarget();
+    // The question before a restore; false when the user says no.
+    bool confirmRestore(const QString& exePath, const QString& copy);
     // Reads the three pages; stops at the first that refuses an entry.
     bool readPages();
     Records records();

@@ -2,6 +2,7 @@
 // beside gp3.exe, and restoring from that copy.
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
+#include "support/nth_fault.h"
 #include "support/synthetic_exe.h"
 
 #include <QDateTime>
@@ -14,11 +15,11 @@
 
 #include <cstring>
 #include <optional>
-#include <utility>
 
 namespace vantrel {
 namespace {
 
+using test::FailOn;
 using test::readAll;
 using test::SyntheticExe;
 using test::writeAll;
@@ -500,26 +501,6 @@ TEST_F(SafetyCopy, ARestoredFileIsWritableWhateverTheCopysReadOnlyMark) {
     ASSERT_TRUE(update().ok());
     ASSERT_TRUE(QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::WriteOwner));
 }
-
-// Fails one operation on one file, as a system refuses it, every time.
-class FailOn : public FaultInjector {
-public:
-    FailOn(FileOp op, QString path)
-        : m_op(op)
-        , m_path(std::move(path)) {
-        setFaultInjector(this);
-    }
-    ~FailOn() override { setFaultInjector(nullptr); }
-    FailOn(const FailOn&) = delete;
-    FailOn& operator=(const FailOn&) = delete;
-    bool shouldFail(FileOp op, const QString& path) override {
-        return op == m_op && path == m_path;
-    }
-
-private:
-    FileOp m_op;
-    QString m_path;
-};
 
 // The first update keeps its copy even when gp3.exe cannot then be
 // replaced, and says so: the copy is there, gp3.exe as it was.
