@@ -102,6 +102,17 @@ ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
     return set;
 }
 
+ParameterSet factoryWithWeights(double front, double rear) {
+    return factoryWith([=](ParameterSet& s) {
+        s.chassis.m_frontWeight = front;
+        s.chassis.m_rearWeight = rear;
+    });
+}
+
+ParameterSet offTheExesScale() {
+    return factoryWithWeights(kFrontOffTheExesScale, 100 - kFrontOffTheExesScale);
+}
+
 SyntheticExe exeWithInconsistentWeights() {
     return exeHolding(factorySet()).putDouble(importOffsetOf(FieldId::rearWeight), 13.0);
 }
