@@ -30,8 +30,8 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     // update: the pages are read with their range tests first.
     StoredValues before;
     ParameterSet set;
-    FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+    ExeReading read;
+    if (int refused = importForUpdate(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }
@@ -45,7 +45,7 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
         !problem.isEmpty()) {
         return refuse(console, inPath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
+    return writeGameExe(console, exePath, before, set.records(), read, dryRun);
 }
 
 const Command& applyCommand() {

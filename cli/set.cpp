@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace vantrel::cli {
 namespace {
@@ -71,6 +72,29 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     return {};
 }
 
+// Both weights typed: the front is taken as typed and the rear becomes
+// 100 - front, as the front weight field makes it, which keeps the rear
+// typed only when the two add up to 100; any other pair is refused rather
+// than one of them dropped.
+QString weightPairProblem(const StoredValues& given) {
+    const FieldInfo& front = fieldInfo(FieldId::frontWeight);
+    const FieldInfo& rear = fieldInfo(FieldId::rearWeight);
+    if (!given.has(front.id) || !given.has(rear.id)) {
+        return {};
+    }
+    const double frontValue = std::get<double>(*given.value(front));
+    const double rearValue = std::get<double>(*given.value(rear));
+    const double sum = frontValue + rearValue;
+    if (sum == kPercent) {
+        return {};
+    }
+    const auto text = [](double value) { return QString::fromStdString(editorText(value)); };
+    const auto key = [](const FieldInfo& field) { return QString::fromUtf8(fieldKey(field)); };
+    return QStringLiteral("%1=%2 and %3=%4 add up to %5, not 100; give one of them (the other "
+                          "becomes 100 minus it) or two that add up to 100")
+        .arg(key(front), text(frontValue), key(rear), text(rearValue), text(sum));
+}
+
 QString keptNote(const QString& target) {
     return QStringLiteral("as %1 holds it").arg(shownPath(target));
 }
@@ -80,8 +104,8 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     // The editor's start-up import, the values typed, then its update.
     StoredValues before;
     ParameterSet set;
-    FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+    ExeReading read;
+    if (int refused = importForUpdate(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }
@@ -89,7 +113,7 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
         !problem.isEmpty()) {
         return refuse(console, exePath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
+    return writeGameExe(console, exePath, before, set.records(), read, dryRun);
 }
 
 int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
@@ -127,6 +151,9 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
         return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
+    if (differingFields(file, after).empty()) {
+        return reportUnchanged(console, path, dryRun);
+    }
     const FileError error = SavePhysicsFile(path, set.records(), dryRun, &readAs);
     if (dryRun) {
         if (!error.ok()) {
@@ -160,6 +187,9 @@ int runSet(Console& console, const QString& target, const QStringList& assignmen
         if (const QString problem = readAssignment(argument, given); !problem.isEmpty()) {
             return refuse(console, target, problem + QStringLiteral("; nothing was written"));
         }
+    }
+    if (const QString problem = weightPairProblem(given); !problem.isEmpty()) {
+        return refuse(console, target, problem + QStringLiteral("; nothing was written"));
     }
     return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun, force)
                                      : setInPhysicsFile(console, target, given, dryRun);
