@@ -4,9 +4,9 @@
 // open in, the shortcuts, dropped files, and game files named in another case.
 
 #include "support/editor_support.h"
-#include "support/own_home.h"
 #include "support/literal_exe_map.h"
 #include "support/literal_physics_layout.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/exemap.h"

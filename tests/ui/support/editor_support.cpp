@@ -196,29 +196,29 @@ void startModalWait(ModalWait wait) {
     pendingWaits().append(timer);
     timer->setInterval(10);
     const QDeadlineTimer deadline(kModalWaitMs);
-    QObject::connect(
-        timer, &QTimer::timeout, timer,
-        [timer, wait = std::move(wait), before = openModalWidgets(), deadline] {
-            QWidget* top =
-                wait.popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-            QWidget* shown = top && top->isVisible() && !before.contains(top) ? wait.accept(top)
-                                                                              : nullptr;
-            if (shown) {
-                // The handler may outlive this connection's lambda: keep
-                // what it needs.
-                const std::function<void(QWidget*)> handler = wait.handler;
-                endWait(timer);
-                runHandler(handler, shown);
-            } else if (deadline.hasExpired()) {
-                const QByteArray message = QByteArray("no ") + wait.what +
-                                           (wait.popup ? " popup" : "") + " was shown within " +
-                                           QByteArray::number(kModalWaitMs / 1000) +
-                                           " s; open: " + namesOf(openModalWidgets());
-                endWait(timer);
-                QTest::qFail(message.constData(), __FILE__, __LINE__);
-                closeModalWidgets();
-            }
-        });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, wait = std::move(wait), before = openModalWidgets(), deadline] {
+                         QWidget* top = wait.popup ? QApplication::activePopupWidget()
+                                                   : QApplication::activeModalWidget();
+                         QWidget* shown = top && top->isVisible() && !before.contains(top)
+                                              ? wait.accept(top)
+                                              : nullptr;
+                         if (shown) {
+                             // The handler may outlive this connection's lambda: keep
+                             // what it needs.
+                             const std::function<void(QWidget*)> handler = wait.handler;
+                             endWait(timer);
+                             runHandler(handler, shown);
+                         } else if (deadline.hasExpired()) {
+                             const QByteArray message =
+                                 QByteArray("no ") + wait.what + (wait.popup ? " popup" : "") +
+                                 " was shown within " + QByteArray::number(kModalWaitMs / 1000) +
+                                 " s; open: " + namesOf(openModalWidgets());
+                             endWait(timer);
+                             QTest::qFail(message.constData(), __FILE__, __LINE__);
+                             closeModalWidgets();
+                         }
+                     });
     timer->start();
 }
 

@@ -97,10 +97,8 @@ inline constexpr int kModalWaitMs = 20000;
 // what it waited for, and closes every modal widget still open; a handler
 // whose check fails closes the widget it was handed. Waits end with their
 // case: cancelModalWaits() in each suite's cleanup().
-template <typename Widget>
-void whenModalShows(std::function<void(Widget*)> handler);
-template <typename Widget>
-void whenPopupShows(std::function<void(Widget*)> handler);
+template <typename Widget> void whenModalShows(std::function<void(Widget*)> handler);
+template <typename Widget> void whenPopupShows(std::function<void(Widget*)> handler);
 // Ends every wait still pending and closes every modal widget left open.
 void cancelModalWaits();
 
@@ -114,23 +112,19 @@ struct ModalWait {
 };
 void startModalWait(ModalWait wait);
 
-template <typename Widget>
-void startModalWait(bool popup, std::function<void(Widget*)> handler) {
-    startModalWait({Widget::staticMetaObject.className(), popup,
-                    [](QWidget* shown) -> QWidget* { return qobject_cast<Widget*>(shown); },
-                    [handler = std::move(handler)](QWidget* shown) {
-                        handler(static_cast<Widget*>(shown));
-                    }});
+template <typename Widget> void startModalWait(bool popup, std::function<void(Widget*)> handler) {
+    startModalWait(
+        {Widget::staticMetaObject.className(), popup,
+         [](QWidget* shown) -> QWidget* { return qobject_cast<Widget*>(shown); },
+         [handler = std::move(handler)](QWidget* shown) { handler(static_cast<Widget*>(shown)); }});
 }
 } // namespace detail
 
-template <typename Widget>
-void whenModalShows(std::function<void(Widget*)> handler) {
+template <typename Widget> void whenModalShows(std::function<void(Widget*)> handler) {
     detail::startModalWait<Widget>(false, std::move(handler));
 }
 
-template <typename Widget>
-void whenPopupShows(std::function<void(Widget*)> handler) {
+template <typename Widget> void whenPopupShows(std::function<void(Widget*)> handler) {
     detail::startModalWait<Widget>(true, std::move(handler));
 }
 
