@@ -6,6 +6,7 @@
 
 #include "support/editor_support.h"
 #include "support/nth_fault.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/gameexe.h"
@@ -331,14 +332,12 @@ void FirstHourTest::restoreFromTheMenuPutsTheCopyBackOntoThePages() {
     game.platform.messages.clear();
     game.platform.answers = {QMessageBox::Yes};
     QString item;
-    whenModalShows(
-        [&](QWidget* menu) {
-            item = static_cast<QMenu*>(menu)->actions().value(1)->text();
-            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
-                QTest::keyClick(menu, key);
-            }
-        },
-        true);
+    whenPopupShows<QMenu>([&](QMenu* menu) {
+        item = menu->actions().value(1)->text();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+            QTest::keyClick(menu, key);
+        }
+    });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             editor->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(editor.get(), &event);
@@ -397,5 +396,5 @@ void FirstHourTest::restoreWithoutACopySaysThereIsNone() {
     QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
 }
 
-QTEST_MAIN(FirstHourTest)
+VANTREL_QTEST_MAIN(FirstHourTest)
 #include "firsthour_test.moc"
