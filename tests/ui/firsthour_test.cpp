@@ -114,6 +114,7 @@ private slots:
     void restoreFromTheMenuPutsTheCopyBackOntoThePages();
     void restoreAnsweredNoChangesNothing();
     void restoreWithoutACopySaysThereIsNone();
+    void updateAndSaveNameAGoneFolderAsGone();
 };
 
 void FirstHourTest::folderChosenIsImportedAndRemembered() {
@@ -394,6 +395,31 @@ void FirstHourTest::restoreWithoutACopySaysThereIsNone() {
                                         "%1 is not there. The first update makes it.")
                              .arg(QDir::toNativeSeparators(copy))});
     QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
+}
+
+// The game folder deleted while the editor is open: not "GP3.exe not
+// found" nor "cannot create a temporary file", but the folder, gone.
+void FirstHourTest::updateAndSaveNameAGoneFolderAsGone() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the working folder from being removed");
+#endif
+    Game game;
+    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    const QString exe = QFileInfo(game.dir.exePath()).absoluteFilePath();
+    const QString folder = QFileInfo(exe).absolutePath();
+    const QString car = folder + QStringLiteral("/car.qvp");
+    QVERIFY(QDir(folder).removeRecursively());
+    game.platform.messages.clear();
+    game.platform.fileNames = {car};
+    click(*editor, ui::CEditorDlg::kUpdateId);
+    click(*editor, ui::CEditorDlg::kSaveId);
+    const QString gone =
+        QStringLiteral(": its folder %1 is gone (moved, renamed or deleted); nothing was written")
+            .arg(folder);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), exe + gone,
+                          QStringLiteral("The physics file was not saved.\n\n") + car + gone}));
 }
 
 VANTREL_QTEST_MAIN(FirstHourTest)
