@@ -109,8 +109,8 @@ private slots:
     void unlikeExeOfAnotherLayoutNamesBothCopies();
     void updateOfAnUnlikeExeAsksFirst_data();
     void updateOfAnUnlikeExeAsksFirst();
+    void doneSaysWhatTheFirstUpdateKept_data();
     void doneSaysWhatTheFirstUpdateKept();
-    void doneNamesTheCopyAfterAFirstUpdateThatFailed();
     void restoreFromTheMenuPutsTheCopyBackOntoThePages();
     void restoreAnsweredNoChangesNothing();
     void restoreWithoutACopySaysThereIsNone();
@@ -268,10 +268,35 @@ void FirstHourTest::updateOfAnUnlikeExeAsksFirst() {
     QCOMPARE(doubleAt(after, kMassCopyAt), 605.0);
 }
 
+void FirstHourTest::doneSaysWhatTheFirstUpdateKept_data() {
+    QTest::addColumn<bool>("firstFailsAfterTheCopy");
+    QTest::newRow("first update done") << false;
+    QTest::newRow("first update failed after the copy") << true;
+}
+
+// A first update that made the copy and then could not replace gp3.exe says
+// both, and the next update that succeeds names the copy it relies on.
 void FirstHourTest::doneSaysWhatTheFirstUpdateKept() {
+    QFETCH(bool, firstFailsAfterTheCopy);
     Game game;
     QVERIFY(factoryExe().writeTo(game.dir.exePath()));
     auto editor = startEditor();
+    const QString exe = QFileInfo(game.dir.exePath()).absoluteFilePath();
+    if (firstFailsAfterTheCopy) {
+        game.platform.messages.clear();
+        {
+            const FailOn refused(FileOp::Rename, exe);
+            click(*editor, ui::CEditorDlg::kUpdateId);
+        }
+        QCOMPARE(game.platform.messages.size(), 2);
+        const QString failed = game.platform.messages[1].request.text;
+        QVERIFY2(failed.contains(QStringLiteral("made the safety copy ") +
+                                 QDir::toNativeSeparators(safetyCopyOf(exe))),
+                 qPrintable(failed));
+        QVERIFY2(failed.endsWith(QStringLiteral("gp3.exe was left as it was")), qPrintable(failed));
+        QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
+        QCOMPARE(readAll(safetyCopyOf(game.dir.exePath())), factoryExe().bytes());
+    }
     for (const QString& expected : {keptNote(game.dir.exePath()), QString()}) {
         game.platform.messages.clear();
         click(*editor, ui::CEditorDlg::kUpdateId);
@@ -280,37 +305,7 @@ void FirstHourTest::doneSaysWhatTheFirstUpdateKept() {
         QCOMPARE(game.platform.messages[1].request.informativeText, expected);
         QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Update Complete"));
     }
-    QVERIFY(QFile::exists(safetyCopyOf(game.dir.exePath())));
-}
-
-// The first update made the copy, then could not replace gp3.exe: it says
-// both, and the next update that succeeds names the copy it relies on.
-void FirstHourTest::doneNamesTheCopyAfterAFirstUpdateThatFailed() {
-    Game game;
-    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
-    auto editor = startEditor();
-    const QString exe = QFileInfo(game.dir.exePath()).absoluteFilePath();
-    game.platform.messages.clear();
-    {
-        const FailOn refused(FileOp::Rename, exe);
-        click(*editor, ui::CEditorDlg::kUpdateId);
-    }
-    QCOMPARE(game.platform.messages.size(), 2);
-    const QString failed = game.platform.messages[1].request.text;
-    QVERIFY2(failed.contains(QStringLiteral("made the safety copy ") +
-                             QDir::toNativeSeparators(safetyCopyOf(exe))),
-             qPrintable(failed));
-    QVERIFY2(failed.endsWith(QStringLiteral("gp3.exe was left as it was")), qPrintable(failed));
-    QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
     QCOMPARE(readAll(safetyCopyOf(game.dir.exePath())), factoryExe().bytes());
-
-    for (const QString& expected : {keptNote(game.dir.exePath()), QString()}) {
-        game.platform.messages.clear();
-        click(*editor, ui::CEditorDlg::kUpdateId);
-        QCOMPARE(game.platform.messageTexts(),
-                 (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
-        QCOMPARE(game.platform.messages[1].request.informativeText, expected);
-    }
 }
 
 // Chosen from the window's menu, as a player reaches it where the window
