@@ -1054,6 +1054,9 @@ void EditorTest::aboutBoxFromTheSystemMenu() {
     wchar_t item[64] = {};
     QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0010, item, 64, MF_BYCOMMAND) > 0);
     QCOMPARE(QString::fromWCharArray(item), QStringLiteral("&About Quorvel..."));
+    QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0020, item, 64, MF_BYCOMMAND) > 0);
+    QCOMPARE(QString::fromWCharArray(item),
+             QStringLiteral("&Restore gp3.exe from Its Safety Copy..."));
     QString title;
     whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
         title = box->windowTitle();
