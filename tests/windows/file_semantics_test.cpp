@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -880,20 +881,53 @@ INSTANTIATE_TEST_SUITE_P(
         CopyNameCase{"NewCopyOfGp3Exe", "Gp3.Exe", "GP3.EXE", nullptr, "Gp3.Exe.vantrel-original"}),
     CaseName());
 
-// A name in exactly this case beside one in another, where the folder tells
-// case apart (Wine on a Linux file system, a folder made case-sensitive);
-// false where the system folds the names into one.
-bool writeCaseExact(const QString& path, const QByteArray& bytes) {
-    const HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+// The Linux name of a folder under Wine; empty elsewhere.
+QByteArray unixNameOf(const QString& folder) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    // Through the one pointer type that converts to every function type.
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(wide(folder).c_str()) : nullptr;
+    if (name == nullptr) {
+        return {};
+    }
+    const QByteArray result(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Gives the file in folder a name in exactly this case beside one in another
+// case, as a Linux program sharing the folder would: Windows' own calls find
+// the other name first. Wine starts a Linux program like a Windows one.
+bool renameCaseExact(const QString& folder, const QString& from, const QString& to) {
+    const QByteArray unixFolder = unixNameOf(folder);
+    if (unixFolder.isEmpty()) {
         return false;
     }
-    DWORD written = 0;
-    const bool complete =
-        ::WriteFile(file, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == static_cast<DWORD>(bytes.size());
-    return ::CloseHandle(file) && complete;
+    std::wstring command =
+        (QStringLiteral("mv \"%1/%2\" \"%1/%3\"").arg(QString::fromUtf8(unixFolder), from, to))
+            .toStdWString();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\mv", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        return false;
+    }
+    // Wine hands out no handle of a Linux process: its work is waited for.
+    for (HANDLE handle : {process.hThread, process.hProcess}) {
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!entriesOf(folder).contains(to) || entriesOf(folder).contains(from)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 TEST(WindowsFiles, TwoCopiesInDifferentCaseWithOtherBytesAreRefused) {
@@ -903,8 +937,12 @@ TEST(WindowsFiles, TwoCopiesInDifferentCaseWithOtherBytesAreRefused) {
     const QString lower = scratch.filePath(QStringLiteral("gp3.exe.vantrel-original"));
     ASSERT_TRUE(writeAll(exe, kUpdated));
     ASSERT_TRUE(writeAll(upper, kOriginal));
-    if (!writeCaseExact(lower, kUpdated) || entriesOf(scratch.path()).size() != 3) {
-        GTEST_SKIP() << "this folder holds one name of the two";
+    ASSERT_TRUE(writeAll(scratch.filePath(QStringLiteral("other")), kUpdated));
+    if (!renameCaseExact(scratch.path(), QStringLiteral("other"),
+                         QStringLiteral("gp3.exe.vantrel-original")) ||
+        entriesOf(scratch.path()).size() != 3) {
+        GTEST_SKIP() << "no Linux program to name the second copy, or a folder that holds one "
+                        "name of the two";
     }
     for (const QString& given : {exe, scratch.filePath(QStringLiteral("gp3.exe"))}) {
         SCOPED_TRACE(given.toStdString());
