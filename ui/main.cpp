@@ -4,6 +4,7 @@
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
+#include "ui/screenscale.h"
 #include "ui/winefont.h"
 
 #include <QDir>
@@ -322,6 +323,7 @@ int main(int argc, char** argv) {
         return *line.exitStatus;
     }
     vantrel::ui::chooseFontEngineForWine(line.platformGiven);
+    vantrel::ui::chooseScaleForScreen();
     vantrel::ui::CEditorApp app(argc, argv);
     if (const std::optional<int> status = refuseWhatQtLeft(app.arguments())) {
         return *status;
