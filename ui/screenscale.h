@@ -8,9 +8,10 @@
 
 namespace vantrel::ui {
 
-// The room the main window takes at 96 dpi, its frame included, with some
-// to spare for a wider face than the one it is laid out in.
-inline constexpr QSize kWindowRoomAt96{640, 560};
+// The room the main window takes at 96 dpi, its frame included: about
+// 600 x 490 under Wine (DejaVu Sans), with some to spare for a taller face
+// such as Windows' own and a larger frame.
+inline constexpr QSize kWindowRoomAt96{640, 600};
 
 // The scale where the window, drawn at the screen's own resolution, would not
 // fit the screen's work area: whole device pixels to a logical one, so that

@@ -91,12 +91,15 @@ void ScreenFitCheck::windowFitsTheScreenWithEveryControl() {
           static_cast<int>(GetDpiForWindow(window)), workArea.width(), workArea.height(),
           frame.width(), frame.height(), frame.x(), frame.y(), ratio,
           qPrintable(editor->font().toString()));
-    QVERIFY2(workArea.contains(frame), "the window reaches beyond the screen's work area");
-    QCOMPARE(ratio, std::round(ratio));
+    // The pictures first, so that a failure can be seen.
     const QString pictures = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
     for (int page = 0; page < editor->sheet().count(); ++page) {
         QVERIFY(editor->sheet().SetActivePage(page));
         QApplication::processEvents();
+        if (!pictures.isEmpty()) {
+            const QString path = QDir(pictures).filePath(QStringLiteral("page-%1.png").arg(page));
+            QVERIFY(editor->screen()->grabWindow(0).save(path));
+        }
         for (QWidget* control : controlsShown(*editor)) {
             const QRect inWindow(control->mapTo(editor.get(), QPoint(0, 0)), control->size());
             QVERIFY2(editor->rect().contains(inWindow),
@@ -104,11 +107,9 @@ void ScreenFitCheck::windowFitsTheScreenWithEveryControl() {
             QVERIFY2(control->visibleRegion() == QRegion(control->rect()),
                      qPrintable(nameOf(control) + QStringLiteral(" is partly covered or cut")));
         }
-        if (!pictures.isEmpty()) {
-            const QString path = QDir(pictures).filePath(QStringLiteral("page-%1.png").arg(page));
-            QVERIFY(editor->screen()->grabWindow(0).save(path));
-        }
     }
+    QVERIFY2(workArea.contains(frame), "the window reaches beyond the screen's work area");
+    QVERIFY2(ratio == std::round(ratio), "a logical pixel is not a whole number of device pixels");
 }
 
 // As vantrel.exe's main: the scale and the font engine before the

@@ -1,6 +1,6 @@
 // The reduced scale for a window that would not fit the screen at its own
 // resolution. The expected values are worked out by hand from the room the
-// window takes at 96 dpi, 640 x 560: the largest scale s with 560 s within
+// window takes at 96 dpi, 640 x 600: the largest scale s with 600 s within
 // the work area's height (and 640 s within its width), drawn as floor(s)
 // device pixels to a pixel and text at floor(96 s / floor(s)) dpi.
 
@@ -28,23 +28,23 @@ void ScreenScaleTest::reducedWhereTheWindowWouldNotFit_data() {
     const std::optional<ReducedScale> none;
     const QSize laptop(1366, 768);
     QTest::newRow("96 dpi") << 96 << laptop << none;
-    // 800 x 700 fits.
+    // 800 x 750 fits.
     QTest::newRow("120 dpi, 1366x768") << 120 << laptop << none;
-    // 960 x 840 does not; s = 768 / 560 = 1.371.
-    QTest::newRow("144 dpi, 1366x768") << 144 << laptop << std::optional(ReducedScale{1, 131});
-    QTest::newRow("192 dpi, 1366x768") << 192 << laptop << std::optional(ReducedScale{1, 131});
-    // A taskbar of 48 pixels: s = 720 / 560 = 1.286.
+    // 960 x 900 does not; s = 768 / 600 = 1.28.
+    QTest::newRow("144 dpi, 1366x768") << 144 << laptop << std::optional(ReducedScale{1, 122});
+    QTest::newRow("192 dpi, 1366x768") << 192 << laptop << std::optional(ReducedScale{1, 122});
+    // A taskbar of 48 pixels: s = 720 / 600 = 1.2.
     QTest::newRow("144 dpi, 1366x720")
-        << 144 << QSize(1366, 720) << std::optional(ReducedScale{1, 123});
-    // 1280 x 1120 fits 3840 x 2160 and exactly 1280 x 1120.
+        << 144 << QSize(1366, 720) << std::optional(ReducedScale{1, 115});
+    // 1280 x 1200 fits 3840 x 2160 and exactly 1280 x 1200.
     QTest::newRow("192 dpi, 3840x2160") << 192 << QSize(3840, 2160) << none;
-    QTest::newRow("192 dpi, exactly the room") << 192 << QSize(1280, 1120) << none;
+    QTest::newRow("192 dpi, exactly the room") << 192 << QSize(1280, 1200) << none;
     // The width decides: s = 1000 / 640 = 1.5625.
     QTest::newRow("192 dpi, 1000x1000")
         << 192 << QSize(1000, 1000) << std::optional(ReducedScale{1, 150});
-    // s = 2160 / 560 = 3.857: 3 device pixels, text at 96 x 1.286.
+    // s = 2160 / 600 = 3.6: 3 device pixels, text at 96 x 1.2.
     QTest::newRow("384 dpi, 3840x2160")
-        << 384 << QSize(3840, 2160) << std::optional(ReducedScale{3, 123});
+        << 384 << QSize(3840, 2160) << std::optional(ReducedScale{3, 115});
     // A screen too small even at 96 dpi: never below it.
     QTest::newRow("192 dpi, 800x480")
         << 192 << QSize(800, 480) << std::optional(ReducedScale{1, 96});
