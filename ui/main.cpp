@@ -1,6 +1,9 @@
-// vantrel [GAME_DIR]: the editor, started in the game directory.
+// vantrel [GAME_DIR] [FILE]: the editor, started in the game directory,
+// with a physics file or a pack to load onto its pages.
 
 #include "fileio/filenames.h"
+#include "packfile/jsonpack.h"
+#include "physfile/physfile.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
@@ -148,11 +151,28 @@ constexpr std::array<std::string_view, 3> kQtOptionsWithAttachedValue = {
 struct CommandLine {
     std::optional<int> exitStatus; // set when the program ends without a window
     QString gameDir;
+    QString fileToLoad; // absolute, from the folder the editor was started in
     bool platformGiven = false;
 };
 
 bool isOption(const char* arg, const char* shortName, const char* longName) {
     return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+}
+
+// Windows programs answer /? with their help.
+bool isHelpOption(const char* arg) {
+#ifdef Q_OS_WIN
+    if (std::strcmp(arg, "/?") == 0) {
+        return true;
+    }
+#endif
+    return isOption(arg, "-h", "--help");
+}
+
+// A file the editor loads as Load does: an existing physics file or pack.
+bool isFileToLoad(const QFileInfo& file) {
+    return file.isFile() && (vantrel::hasPhysicsFileName(file.filePath()) ||
+                             vantrel::hasJsonName(file.filePath()));
 }
 
 // The name of a Qt-style option without its dashes ("-style", "--style").
@@ -233,6 +253,15 @@ int refuseInexactFolder(const char* what, const QByteArray& name) {
     return kUsageError;
 }
 
+int refuseArgument(const QString& arg) {
+    tellUser(Stream::Error,
+             QStringLiteral("vantrel: '%1' is neither a folder nor a physics file (.qvp) or pack "
+                            "(.json)\nThe editor takes a game folder, a file to load, or both; "
+                            "see 'vantrel --help'.\n")
+                 .arg(arg));
+    return kUsageError;
+}
+
 int usageError(const QString& arg) {
     tellUser(Stream::Error, QStringLiteral("vantrel: unexpected argument '%1'\n%2")
                                 .arg(arg, QString::fromStdString(usage())));
@@ -257,7 +286,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (isOption(arg, "-h", "--help")) {
+        if (isHelpOption(arg)) {
             tellUser(Stream::Output, QString::fromStdString(usage()));
             line.exitStatus = 0;
             return line;
@@ -278,15 +307,22 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
             continue;
         }
-        if (!line.gameDir.isEmpty()) {
-            line.exitStatus = usageError(QString::fromLocal8Bit(arg));
-            return line;
-        }
         if (!vantrel::roundTripsExactly(arg)) {
             line.exitStatus = refuseInexactFolder("", arg);
             return line;
         }
-        line.gameDir = withoutStrayQuote(QFile::decodeName(arg));
+        const QString name = withoutStrayQuote(QFile::decodeName(arg));
+        const QFileInfo named(name);
+        if (!named.isDir() && !isFileToLoad(named)) {
+            line.exitStatus = refuseArgument(name);
+            return line;
+        }
+        QString& taken = named.isDir() ? line.gameDir : line.fileToLoad;
+        if (!taken.isEmpty()) {
+            line.exitStatus = usageError(QString::fromLocal8Bit(arg));
+            return line;
+        }
+        taken = named.isDir() ? name : named.absoluteFilePath();
     }
     // The game directory is found from the current one unless it is given
     // whole; gp3.exe is opened by the absolute path made from it.
@@ -295,11 +331,6 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = refuseInexactFolder("the current directory ", folder);
             return line;
         }
-    }
-    if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
-        tellUser(Stream::Error,
-                 QStringLiteral("vantrel: '%1' is not a directory\n").arg(line.gameDir));
-        line.exitStatus = kUsageError;
     }
     return line;
 }
@@ -332,5 +363,5 @@ int main(int argc, char** argv) {
         tellUser(Stream::Error, QStringLiteral("vantrel: cannot enter '%1'\n").arg(line.gameDir));
         return kUsageError;
     }
-    return app.InitInstance(!line.gameDir.isEmpty());
+    return app.InitInstance(!line.gameDir.isEmpty(), line.fileToLoad);
 }
