@@ -6,6 +6,7 @@
 #include "cli_support.h"
 #include "support/case_name.h"
 #include "support/editor_support.h"
+#include "support/own_home.h"
 
 #include "physfile/physfile.h"
 
@@ -191,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace vantrel::test
 
 int main(int argc, char** argv) {
+    vantrel::test::useOwnHome();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

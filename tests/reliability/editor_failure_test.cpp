@@ -9,6 +9,7 @@
 #include "support/nth_fault.h"
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/gameexe.h"
@@ -252,5 +253,5 @@ void EditorFailureTest::importWithEachOperationFailing() {
     failEachOperation(&EditedGame::importExe, QStringLiteral("gp3.exe"));
 }
 
-QTEST_MAIN(EditorFailureTest)
+VANTREL_QTEST_MAIN(EditorFailureTest)
 #include "editor_failure_test.moc"

@@ -4,6 +4,7 @@
 // one export --json writes; a pack the command line refuses, Load refuses.
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "cli/commandline.h"
@@ -281,5 +282,5 @@ void CliParityTest::refusedPackChangesNothing() {
     QVERIFY2(err.contains(named.toUtf8()), err.constData());
 }
 
-QTEST_MAIN(CliParityTest)
+VANTREL_QTEST_MAIN(CliParityTest)
 #include "cli_parity_test.moc"

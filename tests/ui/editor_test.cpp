@@ -6,6 +6,7 @@
 #include "support/editor_support.h"
 #include "support/literal_exe_map.h"
 #include "support/literal_physics_layout.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/exemap.h"
@@ -134,6 +135,7 @@ class EditorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { cancelModalWaits(); }
     void startUpWithoutExeWarnsBeforeTheWindowAndShowsZeros();
     void startUpImportsTheExe();
     void startUpImportKeepsEveryBitOnEveryPage();
@@ -1028,10 +1030,10 @@ void EditorTest::aboutBoxFromTheSystemCommand() {
     QString title;
     QString version;
     if (opens) {
-        whenModalShows([&](QWidget* box) {
+        whenModalShows<ui::CAboutDlg>([&](ui::CAboutDlg* box) {
             title = box->windowTitle();
             version = box->findChild<QLabel*>(QStringLiteral("versionText"))->text();
-            static_cast<QDialog*>(box)->accept();
+            box->accept();
         });
     }
     QCOMPARE(editor->OnSysCommand(command), opens);
@@ -1053,9 +1055,9 @@ void EditorTest::aboutBoxFromTheSystemMenu() {
     QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0010, item, 64, MF_BYCOMMAND) > 0);
     QCOMPARE(QString::fromWCharArray(item), QStringLiteral("&About Quorvel..."));
     QString title;
-    whenModalShows([&title](QWidget* box) {
+    whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
         title = box->windowTitle();
-        static_cast<QDialog*>(box)->accept();
+        box->accept();
     });
     SendMessageW(window, WM_SYSCOMMAND, 0x0010 | 0x3, 0);
     QCOMPARE(title, QStringLiteral("About Quorvel"));
@@ -1092,17 +1094,15 @@ void EditorTest::aboutBoxFromTheContextMenu() {
     auto editor = startEditor();
     QString item;
     QString title;
-    whenModalShows(
-        [&](QWidget* menu) {
-            item = static_cast<QMenu*>(menu)->actions().value(0)->text();
-            whenModalShows([&title](QWidget* box) {
-                title = box->windowTitle();
-                static_cast<QDialog*>(box)->accept();
-            });
-            QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
-        },
-        true);
+    whenPopupShows<QMenu>([&](QMenu* menu) {
+        item = menu->actions().value(0)->text();
+        whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
+            title = box->windowTitle();
+            box->accept();
+        });
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             editor->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(editor.get(), &event);
@@ -1719,5 +1719,5 @@ void EditorTest::gameFilesAreFoundInAnyCase() {
     }
 }
 
-QTEST_MAIN(EditorTest)
+VANTREL_QTEST_MAIN(EditorTest)
 #include "editor_test.moc"

@@ -3,6 +3,7 @@
 // user left alone.
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "ui/chassispage.h"
 
 #include <QApplication>
@@ -167,5 +168,5 @@ void ExchangeTest::keptValuesAreStillValidated() {
     QCOMPARE(QApplication::focusWidget(), editOf(shown.page, FieldId(field)));
 }
 
-QTEST_MAIN(ExchangeTest)
+VANTREL_QTEST_MAIN(ExchangeTest)
 #include "exchange_test.moc"

@@ -4,6 +4,7 @@
 // before anything is written into it; the first update says what it kept.
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include "gamefile/gameexe.h"
@@ -254,5 +255,5 @@ void FirstHourTest::doneSaysWhatTheFirstUpdateKept() {
     QVERIFY(QFile::exists(safetyCopyOf(game.dir.exePath())));
 }
 
-QTEST_MAIN(FirstHourTest)
+VANTREL_QTEST_MAIN(FirstHourTest)
 #include "firsthour_test.moc"

@@ -4,6 +4,7 @@
 // are written out here, so a typo in the field table fails a test.
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 #include "ui/aboutpage.h"
 #include "ui/chassispage.h"
@@ -418,5 +419,5 @@ void FormsTest::everyTabStopOfTheWindowHasAName() {
     }
 }
 
-QTEST_MAIN(FormsTest)
+VANTREL_QTEST_MAIN(FormsTest)
 #include "forms_test.moc"

@@ -3,6 +3,7 @@
 
 #include "model/derived.h"
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 #include "ui/framework/slider.h"
 
@@ -425,5 +426,5 @@ void PagesTest::eventTable() {
     QVERIFY(f.platform.messages.isEmpty());
 }
 
-QTEST_MAIN(PagesTest)
+VANTREL_QTEST_MAIN(PagesTest)
 #include "pages_test.moc"

@@ -3,10 +3,12 @@
 // replaced.
 
 #include "support/editor_support.h"
+#include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { cancelModalWaits(); }
     void messageShowsTextCaptionIconAndButtons();
 #ifdef Q_OS_UNIX
     // Windows' native save dialog asks its own question, which a test
@@ -43,9 +46,7 @@ void PlatformTest::messageShowsTextCaptionIconAndButtons() {
     QString text;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    whenModalShows([&](QWidget* shown) {
-        auto* box = qobject_cast<QMessageBox*>(shown);
-        QVERIFY(box);
+    whenModalShows<QMessageBox>([&](QMessageBox* box) {
         text = box->text();
         caption = box->windowTitle();
         icon = box->icon();
@@ -68,9 +69,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
     const QString existing = dir.filePath(QStringLiteral("tuned.qvp"));
     QVERIFY(writeAll(existing, "old"));
     QString question;
-    whenModalShows([&](QWidget* shown) {
-        auto* dialog = qobject_cast<QFileDialog*>(shown);
-        QVERIFY(dialog);
+    whenModalShows<QFileDialog>([&](QFileDialog* dialog) {
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
         QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("Physics Files (*.qvp)"),
@@ -80,14 +79,17 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("json"));
         Q_EMIT dialog->filterSelected(QStringLiteral("Physics Files (*.qvp)"));
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvp"));
-        whenModalShows([&](QWidget* asking) {
-            auto* box = qobject_cast<QMessageBox*>(asking);
-            QVERIFY(box);
+        whenModalShows<QMessageBox>([&](QMessageBox* box) {
             question = box->text();
             box->button(QMessageBox::Yes)->click();
         });
+        // Typed, as a user does: a file selected in the list only counts
+        // once the dialog's model has read the folder, which it does on a
+        // thread of its own.
         dialog->setDirectory(dir.path());
-        dialog->selectFile(existing);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("tuned.qvp"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString chosen =
@@ -99,9 +101,7 @@ void PlatformTest::saveDialogAsksBeforeReplacingAFile() {
 
 void PlatformTest::openDialogTakesExistingFilesOnly() {
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
-    whenModalShows([&](QWidget* shown) {
-        auto* dialog = qobject_cast<QFileDialog*>(shown);
-        QVERIFY(dialog);
+    whenModalShows<QFileDialog>([&](QFileDialog* dialog) {
         mode = dialog->fileMode();
         dialog->reject();
     });
@@ -126,9 +126,7 @@ void PlatformTest::fileDialogOpensInTheFolderAsked() {
     QTemporaryDir dir;
     const QString asked = folderExists ? dir.path() : dir.filePath(QStringLiteral("gone"));
     QString opened;
-    whenModalShows([&](QWidget* shown) {
-        auto* dialog = qobject_cast<QFileDialog*>(shown);
-        QVERIFY(dialog);
+    whenModalShows<QFileDialog>([&](QFileDialog* dialog) {
         opened = dialog->directory().absolutePath();
         dialog->reject();
     });
@@ -142,5 +140,5 @@ void PlatformTest::fileDialogOpensInTheFolderAsked() {
     }
 }
 
-QTEST_MAIN(PlatformTest)
+VANTREL_QTEST_MAIN(PlatformTest)
 #include "platform_test.moc"

@@ -4,7 +4,10 @@
 #include "ui/framework/fieldexchange.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -12,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace vantrel::test {
@@ -117,16 +121,117 @@ QString textOf(ui::CEditorDlg& editor, FieldId field) {
     return editOf(editor, field)->text();
 }
 
-void whenModalShows(std::function<void(QWidget*)> handler, bool popup) {
-    QTimer::singleShot(10, [handler = std::move(handler), popup] {
-        QWidget* shown =
-            popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (!shown) {
-            whenModalShows(handler, popup);
-            return;
+namespace {
+
+QList<QPointer<QTimer>>& pendingWaits() {
+    static QList<QPointer<QTimer>> waits;
+    return waits;
+}
+
+QList<QPointer<QWidget>> openModalWidgets() {
+    QList<QPointer<QWidget>> open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && (widget->isModal() || widget->windowType() == Qt::Popup)) {
+            open.append(widget);
         }
-        handler(shown);
-    });
+    }
+    return open;
+}
+
+QByteArray namesOf(const QList<QPointer<QWidget>>& widgets) {
+    QByteArrayList names;
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (widget) {
+            names.append(widget->metaObject()->className());
+        }
+    }
+    return names.isEmpty() ? QByteArray("nothing") : names.join(", ");
+}
+
+void closeWidget(QWidget* widget) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+        dialog->reject(); // ends its event loop, whatever its buttons
+    } else {
+        widget->close();
+    }
+}
+
+// Closes popups first, then modal widgets from the top down, so that every
+// nested event loop returns.
+void closeModalWidgets() {
+    for (const QPointer<QWidget>& widget : openModalWidgets()) {
+        if (widget && widget->windowType() == Qt::Popup) {
+            widget->close();
+        }
+    }
+    QList<QPointer<QWidget>> open = openModalWidgets();
+    std::reverse(open.begin(), open.end());
+    for (const QPointer<QWidget>& widget : open) {
+        if (widget && widget->isVisible()) {
+            closeWidget(widget);
+        }
+    }
+}
+
+void endWait(QTimer* timer) {
+    timer->stop();
+    pendingWaits().removeAll(timer);
+    timer->deleteLater();
+}
+
+void runHandler(const std::function<void(QWidget*)>& handler, QWidget* shown) {
+    const QPointer<QWidget> handed = shown;
+    handler(shown);
+    if (QTest::currentTestFailed() && handed && handed->isVisible()) {
+        closeWidget(handed);
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+void startModalWait(ModalWait wait) {
+    auto* timer = new QTimer(qApp);
+    pendingWaits().append(timer);
+    timer->setInterval(10);
+    const QDeadlineTimer deadline(kModalWaitMs);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, wait = std::move(wait), before = openModalWidgets(), deadline] {
+                         QWidget* top = wait.popup ? QApplication::activePopupWidget()
+                                                   : QApplication::activeModalWidget();
+                         QWidget* shown = top && top->isVisible() && !before.contains(top)
+                                              ? wait.accept(top)
+                                              : nullptr;
+                         if (shown) {
+                             // The handler may outlive this connection's lambda: keep
+                             // what it needs.
+                             const std::function<void(QWidget*)> handler = wait.handler;
+                             endWait(timer);
+                             runHandler(handler, shown);
+                         } else if (deadline.hasExpired()) {
+                             const QByteArray message =
+                                 QByteArray("no ") + wait.what + (wait.popup ? " popup" : "") +
+                                 " was shown within " + QByteArray::number(kModalWaitMs / 1000) +
+                                 " s; open: " + namesOf(openModalWidgets());
+                             endWait(timer);
+                             QTest::qFail(message.constData(), __FILE__, __LINE__);
+                             closeModalWidgets();
+                         }
+                     });
+    timer->start();
+}
+
+} // namespace detail
+
+void cancelModalWaits() {
+    for (const QPointer<QTimer>& timer : QList<QPointer<QTimer>>(pendingWaits())) {
+        if (timer) {
+            endWait(timer);
+        }
+    }
+    pendingWaits().clear();
+    closeModalWidgets();
 }
 
 void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id) {

@@ -87,9 +87,46 @@ ui::CPropertyPage& pageOf(ui::CEditorDlg& editor, Page page);
 QLineEdit* editOf(ui::CEditorDlg& editor, FieldId field);
 QString textOf(ui::CEditorDlg& editor, FieldId field);
 
-// Runs handler on the next modal dialog (or, with popup, the next popup
-// menu) once it is shown, from inside its event loop.
-void whenModalShows(std::function<void(QWidget*)> handler, bool popup = false);
+// How long a test waits for a dialog or menu it expects.
+inline constexpr int kModalWaitMs = 20000;
+
+// Runs handler, from inside its event loop, on the next modal widget of
+// type Widget that is shown after this call (with popup: the next popup).
+// Widgets already open at the call are never handed over, nor are ones of
+// another type. A wait that outlasts kModalWaitMs fails the case, naming
+// what it waited for, and closes every modal widget still open; a handler
+// whose check fails closes the widget it was handed. Waits end with their
+// case: cancelModalWaits() in each suite's cleanup().
+template <typename Widget> void whenModalShows(std::function<void(Widget*)> handler);
+template <typename Widget> void whenPopupShows(std::function<void(Widget*)> handler);
+// Ends every wait still pending and closes every modal widget left open.
+void cancelModalWaits();
+
+namespace detail {
+struct ModalWait {
+    const char* what;
+    bool popup;
+    // The widget as the handler's type, or null for one of another type.
+    std::function<QWidget*(QWidget*)> accept;
+    std::function<void(QWidget*)> handler;
+};
+void startModalWait(ModalWait wait);
+
+template <typename Widget> void startModalWait(bool popup, std::function<void(Widget*)> handler) {
+    startModalWait(
+        {Widget::staticMetaObject.className(), popup,
+         [](QWidget* shown) -> QWidget* { return qobject_cast<Widget*>(shown); },
+         [handler = std::move(handler)](QWidget* shown) { handler(static_cast<Widget*>(shown)); }});
+}
+} // namespace detail
+
+template <typename Widget> void whenModalShows(std::function<void(Widget*)> handler) {
+    detail::startModalWait<Widget>(false, std::move(handler));
+}
+
+template <typename Widget> void whenPopupShows(std::function<void(Widget*)> handler) {
+    detail::startModalWait<Widget>(true, std::move(handler));
+}
 
 // Clicks the command button with this id, as a user does.
 void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id);
