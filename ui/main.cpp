@@ -171,8 +171,8 @@ bool isHelpOption(const char* arg) {
 
 // A file the editor loads as Load does: an existing physics file or pack.
 bool isFileToLoad(const QFileInfo& file) {
-    return file.isFile() && (vantrel::hasPhysicsFileName(file.filePath()) ||
-                             vantrel::hasJsonName(file.filePath()));
+    return file.isFile() &&
+           (vantrel::hasPhysicsFileName(file.filePath()) || vantrel::hasJsonName(file.filePath()));
 }
 
 // The name of a Qt-style option without its dashes ("-style", "--style").
