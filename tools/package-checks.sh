@@ -244,9 +244,10 @@ options_in() {
     grep -oE -- '(^|[][ (|,])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
 }
 
-# The commands of vantrel-cli, as its help on stdin lists them.
+# The commands of vantrel-cli, as the Commands section of its help on stdin
+# lists them.
 cli_commands() {
-    sed -n 's/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
+    sed -n '/^Commands:$/,/^$/s/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
 }
 
 # PAGE renders without a warning and mentions every WORD given on stdin.
@@ -383,6 +384,7 @@ check_manual_pages() {
     done
     options_in <"$scratch/cli-help" | check_page_lists "$man1/vantrel-cli.1.gz" option || return 1
     check_page_carries "$man1/vantrel-cli.1.gz" <"$scratch/cli-help" || return 1
+    echo EXAMPLES | check_page_sections "$man1/vantrel-cli.1.gz" || return 1
     for command in $commands; do
         echo "vantrel-cli $command"
     done | check_page_lists "$man1/vantrel-cli.1.gz" command

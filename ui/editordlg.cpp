@@ -743,7 +743,8 @@ void CEditorDlg::OnDefaults() {
 void CEditorDlg::OnHelpPage() {
     if (m_helpPath.isEmpty()) {
         tell(this,
-             tr("There is no help page: %1 was not in the game directory when Vantrel started.")
+             tr("There is no help page: %1 was neither in the game directory when it was "
+                "opened nor among the files installed with Vantrel.")
                  .arg(kHelpFileName),
              kAppTitle, QMessageBox::Information);
         return;
