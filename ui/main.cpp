@@ -7,8 +7,10 @@
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
+#include "ui/textdlg.h"
 #include "ui/winefont.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,17 +248,35 @@ void writeToParentConsole(const QString& text) {
 }
 #endif
 
+#ifdef Q_OS_WIN
+// The text in a window of its own: the help is taller than many screens,
+// and a message box would put its OK button off the screen. Before the
+// application exists, one is made for the window alone.
+void showInTextWindow(const QString& text) {
+    if (QApplication::instance()) {
+        vantrel::ui::TextDlg(text).exec();
+        return;
+    }
+    vantrel::ui::chooseFontEngineForWine(false);
+    int argc = 1;
+    char name[] = "vantrel";
+    char* argv[] = {name, nullptr};
+    const QApplication app(argc, argv);
+    vantrel::ui::chooseFaceForWine();
+    vantrel::ui::TextDlg(text).exec();
+}
+#endif
+
 // What the program tells before or instead of its window. On Windows it is
 // a GUI program, whose standard streams nobody sees unless they were
-// redirected: there the text is shown in a message box, and on the console
-// it was started from.
+// redirected: there the text is shown in a window, and on the console it
+// was started from.
 void tellUser(Stream stream, const QString& text) {
     std::FILE* file = stream == Stream::Output ? stdout : stderr;
 #ifdef Q_OS_WIN
     if (!leadsSomewhere(file)) {
         writeToParentConsole(text);
-        const UINT icon = stream == Stream::Output ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.utf16()), L"Vantrel", MB_OK | icon);
+        showInTextWindow(text);
         return;
     }
 #endif
