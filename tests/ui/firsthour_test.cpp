@@ -1,6 +1,8 @@
 // The ways into the game a new user meets: started where there is no
-// gp3.exe (from a desktop menu, by a double click) the editor asks where
-// the game is and remembers it; a gp3.exe unlike the game is named as such
+// gp3.exe (from a desktop menu, by a double click) the editor opens the
+// game remembered, or asks where the game is and remembers it; started on a
+// physics file or a pack it loads the file onto the game; Change Game
+// Folder opens another game; a gp3.exe unlike the game is named as such
 // before anything is written into it; the first update says what it kept.
 
 #include "support/editor_support.h"
