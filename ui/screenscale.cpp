@@ -21,8 +21,8 @@ constexpr double kBaseDpi = 96.0;
 #ifdef Q_OS_WIN
 // Qt's own settings of its scaling: one of them set means the user chose.
 constexpr std::array<const char*, 7> kQtScaleVariables = {
-    "QT_SCALE_FACTOR",         "QT_SCREEN_SCALE_FACTORS",         "QT_ENABLE_HIGHDPI_SCALING",
-    "QT_FONT_DPI",             "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_DPI_ADJUSTMENT_POLICY",
+    "QT_SCALE_FACTOR",    "QT_SCREEN_SCALE_FACTORS",         "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_FONT_DPI",        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_DPI_ADJUSTMENT_POLICY",
     "QT_USE_PHYSICAL_DPI"};
 
 bool userChoseScale() {
@@ -81,7 +81,8 @@ void chooseScaleForScreen() {
     if (!screen) {
         return;
     }
-    if (const std::optional<ReducedScale> reduced = reducedScaleFor(screen->dpi, screen->workArea)) {
+    if (const std::optional<ReducedScale> reduced =
+            reducedScaleFor(screen->dpi, screen->workArea)) {
         // Qt's scaling from the screen's resolution off, its global factor
         // and text resolution instead.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
