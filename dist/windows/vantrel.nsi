@@ -77,7 +77,8 @@ Function .onInit
     SetShellVarContext current
     ${If} ${Silent}
     ${AndIf} ${FileExists} "$INSTDIR\gp3.exe"
-        Abort
+        SetErrorLevel 2
+        Quit
     ${EndIf}
 FunctionEnd
 
