@@ -264,6 +264,7 @@ void showInTextWindow(const QString& text) {
     char name[] = "vantrel";
     char* argv[] = {name, nullptr};
     const QApplication app(argc, argv);
+    vantrel::ui::keepScaleFromChildProcesses();
     vantrel::ui::chooseFaceForWine();
     vantrel::ui::TextDlg(text).exec();
 }

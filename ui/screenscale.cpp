@@ -25,6 +25,11 @@ constexpr std::array<const char*, 7> kQtScaleVariables = {
     "QT_FONT_DPI",        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_DPI_ADJUSTMENT_POLICY",
     "QT_USE_PHYSICAL_DPI"};
 
+// What the reduced scale sets, for Qt alone.
+constexpr std::array<const char*, 3> kReducedScaleVariables = {"QT_ENABLE_HIGHDPI_SCALING",
+                                                               "QT_SCALE_FACTOR", "QT_FONT_DPI"};
+bool reducedScaleSet = false;
+
 bool userChoseScale() {
     return std::any_of(kQtScaleVariables.begin(), kQtScaleVariables.end(),
                        [](const char* name) { return qEnvironmentVariableIsSet(name); });
@@ -85,9 +90,21 @@ void chooseScaleForScreen() {
             reducedScaleFor(screen->dpi, screen->workArea)) {
         // Qt's scaling from the screen's resolution off, its global factor
         // and text resolution instead.
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(reduced->devicePixelsPerPixel));
-        qputenv("QT_FONT_DPI", QByteArray::number(reduced->fontDpi));
+        qputenv(kReducedScaleVariables[0], "0");
+        qputenv(kReducedScaleVariables[1], QByteArray::number(reduced->devicePixelsPerPixel));
+        qputenv(kReducedScaleVariables[2], QByteArray::number(reduced->fontDpi));
+        reducedScaleSet = true;
+    }
+#endif
+}
+
+void keepScaleFromChildProcesses() {
+#ifdef Q_OS_WIN
+    if (reducedScaleSet) {
+        for (const char* name : kReducedScaleVariables) {
+            qunsetenv(name);
+        }
+        reducedScaleSet = false;
     }
 #endif
 }

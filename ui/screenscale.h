@@ -39,4 +39,10 @@ std::optional<ReducedScale> reducedScaleFor(int dpi, QSize workArea);
 // Elsewhere it does nothing.
 void chooseScaleForScreen();
 
+// Once the application exists, which has read them: the settings the
+// reduced scale gave Qt are taken out of the environment again, so that a
+// program the editor starts (the browser for the help page, the mail
+// program) does not inherit them.
+void keepScaleFromChildProcesses();
+
 } // namespace vantrel::ui

@@ -2,7 +2,8 @@
 // starts (the scale chosen before the application, the face under Wine):
 // the window within the screen's work area, every control within the
 // window, uncovered, on each page, and whole device pixels to a logical one,
-// so that no border falls between two pixels. tools/windows-test runs it
+// so that no border falls between two pixels, and none of the scale's
+// settings left for a program the editor starts. tools/windows-test runs it
 // under Wine at several resolutions on a screen of its own; with
 // VANTREL_SCREENSHOT_DIR set it saves a picture of the screen for each page.
 
@@ -110,6 +111,10 @@ void ScreenFitCheck::windowFitsTheScreenWithEveryControl() {
     }
     QVERIFY2(workArea.contains(frame), "the window reaches beyond the screen's work area");
     QVERIFY2(ratio == std::round(ratio), "a logical pixel is not a whole number of device pixels");
+    // Read by Qt at the start; a program the editor starts gets none of them.
+    for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_FONT_DPI"}) {
+        QVERIFY2(!qEnvironmentVariableIsSet(name), name);
+    }
 }
 
 // As vantrel.exe's main: the scale and the font engine before the
