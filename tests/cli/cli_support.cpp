@@ -102,6 +102,19 @@ ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
     return set;
 }
 
+ParameterSet factoryWithWeights(double front, double rear) {
+    return factoryWith([=](ParameterSet& s) {
+        s.chassis.m_frontWeight = front;
+        s.chassis.m_rearWeight = rear;
+    });
+}
+
+ParameterSet offTheExesScale(double mass) {
+    ParameterSet set = factoryWithWeights(kFrontOffTheExesScale, 100 - kFrontOffTheExesScale);
+    set.chassis.m_mass = mass;
+    return set;
+}
+
 SyntheticExe exeWithInconsistentWeights() {
     return exeHolding(factorySet()).putDouble(importOffsetOf(FieldId::rearWeight), 13.0);
 }
@@ -113,6 +126,11 @@ std::uint64_t bitsOf(double value) {
 QString safetyCopyMadeLine(const QString& exe) {
     return QStringLiteral("made the safety copy %1 (the restore command puts it back)")
         .arg(nativePath(safetyCopyOf(exe)));
+}
+
+QString nothingChangedLine(const QString& path) {
+    return QStringLiteral("nothing changed: %1 already holds these values and was left as it is")
+        .arg(nativePath(path));
 }
 
 SyntheticExe exeHolding(const ParameterSet& set) {
