@@ -30,8 +30,8 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     // update: the pages are read with their range tests first.
     StoredValues before;
     ParameterSet set;
-    FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+    ExeReading read;
+    if (int refused = importForUpdate(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }
@@ -45,7 +45,7 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
         !problem.isEmpty()) {
         return refuse(console, inPath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
+    return writeGameExe(console, exePath, before, set.records(), read, dryRun);
 }
 
 const Command& applyCommand() {
@@ -88,15 +88,21 @@ const Command& applyCommand() {
             "range the editor accepts (see show --help), or is not a finite number; it\n"
             "names the first such value (page by page, derived values included) and\n"
             "writes nothing.\n\n"
+            "GP3EXE is written as it is when apply runs: bytes another program wrote\n"
+            "outside the 29 values stay; a change made while apply runs refuses it.\n\n"
             "Prints one line for each stored value that changes in GP3EXE:\n"
             "  key: old -> new\n"
+            "When no byte of GP3EXE would change, it is left as it was (not\n"
+            "rewritten, its times unchanged, no safety copy made) and apply prints\n"
+            "  nothing changed: GP3EXE already holds these values and was left as it is\n"
             "When GP3EXE has been written but these lines cannot be printed (standard\n"
             "output full or closed), or its folder cannot be synced to the disk, the\n"
             "exit status is 3.\n\n"
             "Options:\n"
             "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
             "              was written\", and write nothing, not even the safety copy\n"
-            "              (\"would make the safety copy ...\" says it would be made)\n"
+            "              (\"would make the safety copy ...\" says it would be made),\n"
+            "              and sync nothing to the disk\n"
             "  --force     write into a GP3EXE that does not look like the game's\n"
             "              executable, with a warning line\n"
             "  -h, --help  show this help\n"),

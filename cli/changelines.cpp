@@ -29,4 +29,14 @@ bool printDifferences(Console& console, const StoredValues& from, const StoredVa
     return !fields.empty();
 }
 
+int reportUnchanged(Console& console, const QString& path, bool dryRun) {
+    console.printLine(
+        QStringLiteral("nothing changed: %1 already holds these values and was left as it is")
+            .arg(shownPath(path)));
+    if (dryRun) {
+        console.printLine(QLatin1String(kDryRunLine));
+    }
+    return kExitOk;
+}
+
 } // namespace vantrel::cli

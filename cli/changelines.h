@@ -16,6 +16,11 @@ std::vector<const FieldInfo*> differingFields(const StoredValues& from, const St
 // One line for each stored value that differs; true when any does.
 bool printDifferences(Console& console, const StoredValues& from, const StoredValues& to);
 
+// A write that would change nothing is not made: the file keeps its bytes
+// and its times, and no safety copy is made. Says so (and a dry run's last
+// line); returns kExitOk.
+int reportUnchanged(Console& console, const QString& path, bool dryRun);
+
 // The last line of every dry run.
 inline constexpr char kDryRunLine[] = "dry run: nothing was written";
 

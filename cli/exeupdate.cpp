@@ -19,8 +19,8 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 } // namespace
 
 int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
-                    ParameterSet& set, FileStamp& readAs) {
-    if (FileError error = ImportForUpdate(exePath, set.records(), readAs); !error.ok()) {
+                    ParameterSet& set, ExeReading& read) {
+    if (FileError error = ImportForUpdate(exePath, set.records(), read); !error.ok()) {
         return refuse(console, error);
     }
     // Read after the file the update is to write: a change in between
@@ -39,10 +39,13 @@ int importForUpdate(Console& console, const QString& exePath, bool force, Stored
 }
 
 int writeGameExe(Console& console, const QString& exePath, const StoredValues& before,
-                 ConstRecords set, const FileStamp& readAs, bool dryRun) {
+                 ConstRecords set, const ExeReading& read, bool dryRun) {
+    if (updateChangesNothing(read, set)) {
+        return reportUnchanged(console, exePath, dryRun);
+    }
     QString copyMade;
     UpdateOptions options;
-    options.readAs = &readAs;
+    options.readAs = &read.stamp;
     options.dryRun = dryRun;
     const FileError error = UpdateExe(exePath, set, &copyMade, options);
     if (dryRun) {

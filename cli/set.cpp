@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace vantrel::cli {
 namespace {
@@ -71,6 +72,29 @@ QString readAssignment(const QString& argument, StoredValues& given) {
     return {};
 }
 
+// Both weights typed: the front is taken as typed and the rear becomes
+// 100 - front, as the front weight field makes it, which keeps the rear
+// typed only when the two add up to 100; any other pair is refused rather
+// than one of them dropped.
+QString weightPairProblem(const StoredValues& given) {
+    const FieldInfo& front = fieldInfo(FieldId::frontWeight);
+    const FieldInfo& rear = fieldInfo(FieldId::rearWeight);
+    if (!given.has(front.id) || !given.has(rear.id)) {
+        return {};
+    }
+    const double frontValue = std::get<double>(*given.value(front));
+    const double rearValue = std::get<double>(*given.value(rear));
+    const double sum = frontValue + rearValue;
+    if (sum == kPercent) {
+        return {};
+    }
+    const auto text = [](double value) { return QString::fromStdString(editorText(value)); };
+    const auto key = [](const FieldInfo& field) { return QString::fromUtf8(fieldKey(field)); };
+    return QStringLiteral("%1=%2 and %3=%4 add up to %5, not 100; give one of them (the other "
+                          "becomes 100 minus it) or two that add up to 100")
+        .arg(key(front), text(frontValue), key(rear), text(rearValue), text(sum));
+}
+
 QString keptNote(const QString& target) {
     return QStringLiteral("as %1 holds it").arg(shownPath(target));
 }
@@ -80,8 +104,8 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     // The editor's start-up import, the values typed, then its update.
     StoredValues before;
     ParameterSet set;
-    FileStamp readAs;
-    if (int refused = importForUpdate(console, exePath, force, before, set, readAs);
+    ExeReading read;
+    if (int refused = importForUpdate(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }
@@ -89,7 +113,7 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
         !problem.isEmpty()) {
         return refuse(console, exePath, problem);
     }
-    return writeGameExe(console, exePath, before, set.records(), readAs, dryRun);
+    return writeGameExe(console, exePath, before, set.records(), read, dryRun);
 }
 
 int setInPhysicsFile(Console& console, const QString& path, const StoredValues& given,
@@ -127,6 +151,9 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
         return refuse(console, path, problem);
     }
     const StoredValues after = StoredValues::whole(set);
+    if (differingFields(file, after).empty()) {
+        return reportUnchanged(console, path, dryRun);
+    }
     const FileError error = SavePhysicsFile(path, set.records(), dryRun, &readAs);
     if (dryRun) {
         if (!error.ok()) {
@@ -161,6 +188,9 @@ int runSet(Console& console, const QString& target, const QStringList& assignmen
             return refuse(console, target, problem + QStringLiteral("; nothing was written"));
         }
     }
+    if (const QString problem = weightPairProblem(given); !problem.isEmpty()) {
+        return refuse(console, target, problem + QStringLiteral("; nothing was written"));
+    }
     return kind == FileKind::GameExe ? setInGameExe(console, target, given, dryRun, force)
                                      : setInPhysicsFile(console, target, given, dryRun);
 }
@@ -186,12 +216,17 @@ const Command& setCommand() {
             "to 100 - rear, as the rear weight field does. The 29 values are written\n"
             "at once, and the safety copy is made before the first write, as by\n"
             "apply; one that does not look like the game's executable is refused as\n"
-            "apply refuses it. A physics file is changed as the editor's Load, the\n"
-            "typing and Save change it: all 188 bytes are written at once, the weights\n"
-            "typed by the same rule (the Load rebuilds those of the file first:\n"
-            "rear := 100 - front, then front := 100 - rear). It must exist and hold\n"
-            "all 26 values (an older, shorter one is refused rather than completed\n"
-            "with invented values; defaults or export writes a new one).\n\n"
+            "apply refuses it. The file is written as it is when set runs: bytes\n"
+            "another program wrote outside the 29 values stay. A physics file is\n"
+            "changed as the editor's Load, the typing and Save change it: all 188\n"
+            "bytes are written at once, the weights typed by the same rule (the Load\n"
+            "rebuilds those of the file first: rear := 100 - front, then front :=\n"
+            "100 - rear). It must exist and hold all 26 values (an older, shorter one\n"
+            "is refused rather than completed with invented values; defaults or\n"
+            "export writes a new one).\n\n"
+            "Both weights given are taken only when they add up to 100 (the front as\n"
+            "given, the rear as 100 - front); any other pair is refused, naming both\n"
+            "keys, rather than one of them dropped.\n\n"
             "An unknown key, the key of a derived value, a key given twice, an\n"
             "argument that is not KEY=VALUE, a value that does not parse or lies\n"
             "outside its range, and a set the editor would refuse as apply refuses one\n"
@@ -201,11 +236,15 @@ const Command& setCommand() {
             "Prints one line for each stored value that changes in TARGET, as apply\n"
             "does:\n"
             "  key: old -> new\n"
+            "When no byte of TARGET would change, it is left as it was (not\n"
+            "rewritten, its times unchanged, no safety copy made) and set prints\n"
+            "  nothing changed: TARGET already holds these values and was left as it is\n"
             "When TARGET has been written but these lines cannot be printed, or its\n"
             "folder cannot be synced to the disk, the exit status is 3.\n\n"
             "Options:\n"
             "  --dry-run   make every check and print the lines, then \"dry run: nothing\n"
-            "              was written\", and write nothing, not even the safety copy\n"
+            "              was written\", and write nothing, not even the safety copy,\n"
+            "              and sync nothing to the disk\n"
             "  --force     write into a game executable that does not look like the\n"
             "              game's, as apply --force does\n"
             "  -h, --help  show this help\n"),

@@ -365,9 +365,10 @@ public:
     // restore could take: not a link (to the original or anywhere), not
     // another name of the original or of any file. It is opened (never
     // through a link), checked, and synced with its folder, so that what
-    // is relied on is on the disk whoever made it.
-    FileError checkExisting(
-        const std::function<FileError(const QString& keptPath, const SourceFile&)>& check);
+    // is relied on is on the disk whoever made it; a dry run syncs nothing.
+    FileError
+    checkExisting(const std::function<FileError(const QString& keptPath, const SourceFile&)>& check,
+                  bool dryRun);
 
     // Makes the copy; a dry run stops after its temporary file's owner.
     FileError make(bool dryRun);
@@ -431,7 +432,8 @@ QString notOwnFileReason(const Entry& entry, const FileStamp& original) {
 }
 
 FileError NewCopy::checkExisting(
-    const std::function<FileError(const QString& keptPath, const SourceFile&)>& check) {
+    const std::function<FileError(const QString& keptPath, const SourceFile&)>& check,
+    bool dryRun) {
     if (const QString why = notOwnFileReason(m_entry, m_original); !why.isEmpty()) {
         return makeFileError(FileErrorKind::CannotOpen, m_to,
                              QStringLiteral("cannot be used (%1)").arg(why));
@@ -446,7 +448,7 @@ FileError NewCopy::checkExisting(
         return makeFileError(FileErrorKind::Changed, m_to,
                              QStringLiteral("another program replaced it while it was checked"));
     }
-    if (FileError error = check ? check(m_to, kept) : FileError{}; !error.ok()) {
+    if (FileError error = check ? check(m_to, kept) : FileError{}; !error.ok() || dryRun) {
         return error;
     }
     if (const Outcome failure = attempt(FileOp::Sync, m_to, [&] { return sync(kept.m_file); })) {
@@ -889,7 +891,7 @@ public:
             return error;
         }
         if (m_copy->exists()) {
-            return m_copy->checkExisting(m_plan.checkKept);
+            return m_copy->checkExisting(m_plan.checkKept, m_plan.dryRun);
         }
         return m_plan.dryRun ? m_copy->make(true) : FileError{};
     }

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace vantrel {
@@ -43,6 +44,15 @@ Value fromFileValue(const ExeMapEntry& entry, Value stored) {
         return std::get<double>(stored) / kWeightFileScale * kPercent;
     }
     return stored;
+}
+
+// The value at an entry of the map, as the import takes it.
+Value valueAtEntry(const ExeMapEntry& entry, const char* bytes) {
+    return fromFileValue(entry, loadValue(bytes, fieldInfo(entry.field).type));
+}
+
+std::size_t indexInMap(const ExeMapEntry& entry) {
+    return static_cast<std::size_t>(&entry - kExeMap.data());
 }
 
 FileError tooShort(const QString& path, qint64 size) {
@@ -239,20 +249,62 @@ public:
         , m_data(std::move(data)) {}
 
     // The bytes of a mapped value.
-    const char* valueAt(const ExeMapEntry& entry) const {
-        for (std::size_t i = 0; i < m_spans.size(); ++i) {
-            const std::int64_t start = entry.offset - m_spans[i].offset;
-            if (start >= 0 && start + entry.width <= m_data[i].size()) {
-                return m_data[i].constData() + start;
-            }
+    const char* valueAt(const ExeMapEntry& entry) const;
+    // The bytes of every mapped value, into reading.
+    void keepValues(ExeReading& reading) const {
+        for (const ExeMapEntry& entry : kExeMap) {
+            reading.values[indexInMap(entry)] = QByteArray(valueAt(entry), entry.width);
         }
-        Q_UNREACHABLE();
     }
 
 private:
     std::vector<FileSpan> m_spans;
     std::vector<QByteArray> m_data;
 };
+
+const char* SpanImage::valueAt(const ExeMapEntry& entry) const {
+    for (std::size_t i = 0; i < m_spans.size(); ++i) {
+        const std::int64_t start = entry.offset - m_spans[i].offset;
+        if (start >= 0 && start + entry.width <= m_data[i].size()) {
+            return m_data[i].constData() + start;
+        }
+    }
+    Q_UNREACHABLE();
+}
+
+// The import spans of one open file.
+FileError readSpanImage(const SourceFile& file, std::optional<SpanImage>& image) {
+    std::vector<FileSpan> spans = importSpans();
+    std::vector<QByteArray> data;
+    for (const FileSpan& span : spans) {
+        FileContent read = file.read(span.offset, span.length);
+        if (!read.error.ok()) {
+            return read.error;
+        }
+        data.push_back(std::move(read.data));
+    }
+    image.emplace(std::move(spans), std::move(data));
+    return {};
+}
+
+// The update writes the values the user was shown over the file as it is
+// now: another program's bytes elsewhere stay, but a value it changed since
+// must not be overwritten unseen.
+FileError valuesChangedError(const QString& path, const SourceFile& file,
+                             const ExeReading& holding) {
+    std::optional<SpanImage> image;
+    if (FileError error = readSpanImage(file, image); !error.ok()) {
+        return error;
+    }
+    ExeReading now;
+    image->keepValues(now);
+    if (now.values == holding.values) {
+        return {};
+    }
+    return makeFileError(FileErrorKind::Changed, path,
+                         QStringLiteral("another program changed its values since Update read "
+                                        "them; nothing was written"));
+}
 
 // Nothing can fail here: the values go straight in.
 template <class ValueAt> void importValues(ValueAt valueAt, Records records) {
@@ -296,7 +348,7 @@ void patchImage(QByteArray& image, ConstRecords records) {
 namespace {
 
 FileError importWithFingerprint(const QString& path, Records records, FileStamp* stamp,
-                                ExeFingerprint* fingerprint) {
+                                ExeFingerprint* fingerprint, ExeReading* reading = nullptr) {
     std::vector<FileSpan> spans = importSpans();
     FileSpansContent content = readFileSpans(path, spans);
     if (!content.error.ok()) {
@@ -314,6 +366,10 @@ FileError importWithFingerprint(const QString& path, Records records, FileStamp*
     if (fingerprint != nullptr) {
         *fingerprint = fingerprintOf(valueAt, records);
     }
+    if (reading != nullptr) {
+        image.keepValues(*reading);
+        reading->stamp = content.stamp;
+    }
     return {};
 }
 
@@ -324,13 +380,57 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp) 
 }
 
 FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
-                        FileStamp* stamp) {
-    return importWithFingerprint(path, records, stamp, &fingerprint);
+                        ExeReading* reading) {
+    return importWithFingerprint(path, records, nullptr, &fingerprint, reading);
 }
 
-FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint) {
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint,
+                             ExeReading* reading) {
     ParameterSet scratch;
-    return ImportFromExe(path, scratch.records(), fingerprint);
+    return ImportFromExe(path, scratch.records(), fingerprint, reading);
+}
+
+std::vector<ExeValueChange> exeValueChanges(const ExeReading& read, const ExeReading& now,
+                                            ConstRecords written) {
+    const std::vector<FilePatch> patches = exePatches(written);
+    std::vector<ExeValueChange> changes;
+    std::size_t step = 0;
+    for (const ExeMapEntry* entry : exeUpdateOrder()) {
+        const QByteArray& before = read.values[indexInMap(*entry)];
+        const QByteArray& after = now.values[indexInMap(*entry)];
+        if (before != after) {
+            changes.push_back({entry, valueAtEntry(*entry, before.constData()),
+                               valueAtEntry(*entry, after.constData()),
+                               valueAtEntry(*entry, patches[step].bytes.constData())});
+        }
+        ++step;
+    }
+    return changes;
+}
+
+QString exeValueName(const ExeMapEntry& entry) {
+    const QString label = QString::fromUtf8(fieldInfo(entry.field).label);
+    switch (entry.conversion) {
+    case ExeConversion::RevScale16800:
+        return QStringLiteral("%1 scaled to %2").arg(label).arg(kRev16800);
+    case ExeConversion::RevScale17000:
+        return QStringLiteral("%1 scaled to %2").arg(label).arg(kRev17000);
+    case ExeConversion::None:
+    case ExeConversion::WeightScale:
+        break;
+    }
+    return entry.importPosition == 0 ? QStringLiteral("%1 (second copy)").arg(label) : label;
+}
+
+bool updateChangesNothing(const ExeReading& reading, ConstRecords records) {
+    const std::vector<FilePatch> patches = exePatches(records);
+    std::size_t step = 0;
+    for (const ExeMapEntry* entry : exeUpdateOrder()) {
+        if (patches[step++].bytes != reading.values[indexInMap(*entry)]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void importAfterUpdate(ConstRecords written, Records imported) {
@@ -356,28 +456,23 @@ FileError checkGameExeImage(const QByteArray& image, const QString& path) {
     return signatureError(path, readerOf(image));
 }
 
-FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp) {
+FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading) {
     return readOpenFile(
         path,
         [&](const SourceFile& file) {
             if (FileError error = gameExeError(path, file.size(), readerOf(file)); !error.ok()) {
                 return error;
             }
-            std::vector<FileSpan> spans = importSpans();
-            std::vector<QByteArray> data;
-            for (const FileSpan& span : spans) {
-                FileContent read = file.read(span.offset, span.length);
-                if (!read.error.ok()) {
-                    return read.error;
-                }
-                data.push_back(std::move(read.data));
+            std::optional<SpanImage> image;
+            if (FileError error = readSpanImage(file, image); !error.ok()) {
+                return error;
             }
-            const SpanImage image(std::move(spans), std::move(data));
-            importValues([&image](const ExeMapEntry& entry) { return image.valueAt(entry); },
+            importValues([&image](const ExeMapEntry& entry) { return image->valueAt(entry); },
                          records);
+            image->keepValues(reading);
             return FileError{};
         },
-        &stamp);
+        &reading.stamp);
 }
 
 FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade,
@@ -393,7 +488,11 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     plan.patches = exePatches(records);
     plan.check = [&](const SourceFile& file) {
         exeSize = file.size();
-        return gameExeError(path, file.size(), readerOf(file));
+        if (FileError error = gameExeError(path, file.size(), readerOf(file)); !error.ok()) {
+            return error;
+        }
+        return options.holding != nullptr ? valuesChangedError(path, file, *options.holding)
+                                          : FileError{};
     };
     plan.keepOriginalSuffix = QLatin1String(kSafetyCopySuffix);
     plan.checkKept = [&](const QString& copy, const SourceFile& kept) {
@@ -407,7 +506,10 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
         *safetyCopyMade = result.keptCopy;
     }
     if (options.written != nullptr && result.written.isSet()) {
-        *options.written = result.written;
+        options.written->stamp = result.written;
+        for (std::size_t step = 0; step < plan.patches.size(); ++step) {
+            options.written->values[indexInMap(*exeUpdateOrder()[step])] = plan.patches[step].bytes;
+        }
     }
     return updateError(error, path, result.keptCopy);
 }

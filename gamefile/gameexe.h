@@ -3,11 +3,13 @@
 
 #include "fileio/fileio.h"
 #include "gamefile/exefingerprint.h"
+#include "gamefile/exemap.h"
 #include "model/parameters.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace vantrel {
@@ -28,6 +30,15 @@ std::vector<FilePatch> exePatches(ConstRecords records);
 // stays as it was. The image must reach the end of the map.
 void patchImage(QByteArray& image, ConstRecords records);
 
+// gp3.exe as one read found it: the bytes of the 29 mapped values, by entry
+// of kExeMap, and the file as it was then.
+struct ExeReading {
+    std::array<QByteArray, kExeWriteCount> values;
+    FileStamp stamp;
+
+    bool isSet() const { return stamp.isSet(); }
+};
+
 // ImportFromExe's file side: reads path with read access only, and of it only
 // the parts that hold the values. On any failure the records are unchanged
 // and the error says why. stamp (when given) gets the file as it was read.
@@ -35,15 +46,38 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp =
 
 // The import of the file an update is to write: one open file, refused as
 // the update refuses it (too short, no executable signature), its values
-// read from that file; stamp gets the file as it was read, for the update's
-// UpdateOptions::readAs.
-FileError ImportForUpdate(const QString& path, Records records, FileStamp& stamp);
-// The same, and fingerprint (when the import succeeds) says whether the
-// file is the build of the game the map describes.
+// read from that file; reading gets the file as it was read (its stamp for
+// the update's UpdateOptions::readAs).
+FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading);
+// ImportFromExe, and fingerprint (when the import succeeds) says whether the
+// file is the build of the game the map describes; reading (when given)
+// gets the file as it was read.
 FileError ImportFromExe(const QString& path, Records records, ExeFingerprint& fingerprint,
-                        FileStamp* stamp = nullptr);
-// Only the fingerprint of the file at path.
-FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint);
+                        ExeReading* reading = nullptr);
+// Only the fingerprint of the file at path, and (when given) the file as it
+// was read.
+FileError readExeFingerprint(const QString& path, ExeFingerprint& fingerprint,
+                             ExeReading* reading = nullptr);
+
+// A mapped value whose bytes differ between two readings of gp3.exe, each
+// value as the import takes it (the weights in percent; a write-only copy
+// as the file holds it).
+struct ExeValueChange {
+    const ExeMapEntry* entry;
+    Value read;    // by the first reading
+    Value now;     // by the second
+    Value written; // what an update of the records writes there
+};
+// The values that differ between the two readings, in the update's order.
+std::vector<ExeValueChange> exeValueChanges(const ExeReading& read, const ExeReading& now,
+                                            ConstRecords written);
+// The name of a mapped value for the user: its field's label, and for a
+// write-only copy which one it is ("Mass (second copy)").
+QString exeValueName(const ExeMapEntry& entry);
+
+// True when an update of the records would write into the file read
+// exactly the bytes it holds.
+bool updateChangesNothing(const ExeReading& reading, ConstRecords records);
 
 // The stored values as ImportFromExe reads them from a file into which
 // UpdateExe has just written these records: the mapped bytes are all the
@@ -78,11 +112,15 @@ struct UpdateOptions {
     // The file as the values were read from it: any change since refuses
     // the update (Changed), so that another program's change is never lost.
     const FileStamp* readAs = nullptr;
+    // The 29 values' bytes the file must still hold when it is copied (the
+    // values the user was shown): other bytes of the file may have changed
+    // and are kept, a different value refuses the update (Changed).
+    const ExeReading* holding = nullptr;
     // Every step before the first write, then nothing written.
     bool dryRun = false;
-    // Gets the updated file's stamp, the readAs of a later update; left as
-    // it is when nothing was written.
-    FileStamp* written = nullptr;
+    // Gets the updated file as a read of it would find it (its stamp is the
+    // readAs of a later update); left as it is when nothing was written.
+    ExeReading* written = nullptr;
 };
 
 // UpdateExe's file side: the existing file at path gets the 29 values and
@@ -92,7 +130,8 @@ struct UpdateOptions {
 // a safety copy's own name (Vantrel never writes into one), a missing file
 // (NotFound), one too short for the map (TooShort), one without the
 // executable signature (NotGameExe, checked on the bytes that are copied), a
-// file changed since options.readAs (Changed), a file that cannot be
+// file changed since options.readAs or whose values are no longer
+// options.holding (Changed), a file that cannot be
 // written, a safety copy that could not restore it (NotGameExe: it must be
 // moved away by hand; a link or another name of a file is none). When it
 // has no safety copy yet, one is made first, from the file as it was; when

@@ -6,6 +6,7 @@
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
 #include "packfile/storedvalues.h"
+#include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
@@ -185,6 +186,47 @@ QString unlikeTheGameText(const QString& exePath, const ExeFingerprint& fingerpr
                "vantrel::ui::CEditorDlg",
                "%1 does not look like the Grand Prix 3 executable this editor knows: %2")
         .arg(QFileInfo(exePath).fileName(), fingerprint.text());
+}
+
+// Each value another program changed in gp3.exe since it was read, on a
+// line of its own: "Mass: read 605, gp3.exe now holds 590, Update writes 605".
+QString changedValuesText(const QString& exePath, const std::vector<ExeValueChange>& changes) {
+    const auto text = [](const Value& value) { return QString::fromStdString(editorText(value)); };
+    QStringList lines;
+    for (const ExeValueChange& change : changes) {
+        lines.append(QCoreApplication::translate("vantrel::ui::CEditorDlg",
+                                                 "%1: read %2, %3 now holds %4, Update writes %5")
+                         .arg(exeValueName(*change.entry), text(change.read),
+                              QFileInfo(exePath).fileName(), text(change.now),
+                              text(change.written)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A change of the file's content since it was read, as far as its stamp
+// tells: a change of its attributes or owner alone is none.
+bool contentMayHaveChanged(const FileStamp& read, const FileStamp& now) {
+    return read.isSet() && now.isSet() &&
+           (!now.sameFile(read) || now.size != read.size || now.modified != read.modified);
+}
+
+// The update copies gp3.exe as it is now: what another program wrote there
+// since it was read, outside the values, stays. Empty when it was not changed.
+QString keptChangesNote(const QString& exePath, const FileStamp& read, const FileStamp& now) {
+    if (!contentMayHaveChanged(read, now)) {
+        return {};
+    }
+    return QCoreApplication::translate("vantrel::ui::CEditorDlg",
+                                       "%1 had been changed since Vantrel read it: whatever "
+                                       "another program wrote outside these values is kept.")
+        .arg(QFileInfo(exePath).fileName());
+}
+
+// The lines under the update's report, those that are there.
+QString joinedNotes(const QStringList& notes) {
+    QStringList present = notes;
+    present.removeAll(QString());
+    return present.join(QLatin1Char('\n'));
 }
 
 // What the update kept, when it made the safety copy; empty otherwise.
@@ -528,23 +570,43 @@ FileError CEditorDlg::importExe(const QString& path) {
 // Asked of the file as it is now: it may have been replaced since it was
 // read. A file that is gone or too short is refused by the update, after
 // its confirmation; one that cannot be read now is not written unchecked.
-bool CEditorDlg::confirmWriteIntoUnlikeExe() {
+bool CEditorDlg::confirmWriteIntoExeAsItIs(ExeReading& now) {
     if (m_exePath.isEmpty()) {
         return true;
     }
     ExeFingerprint fingerprint;
-    if (const FileError error = readExeFingerprint(m_exePath, fingerprint); !error.ok()) {
+    if (const FileError error = readExeFingerprint(m_exePath, fingerprint, &now); !error.ok()) {
         if (error.kind == FileErrorKind::NotFound || error.kind == FileErrorKind::TooShort) {
             return true;
         }
         reportExeError(error);
         return false;
     }
-    if (fingerprint.agrees()) {
+    if (!fingerprint.agrees() &&
+        platform().showMessage(
+            this, {unlikeTheGameText(m_exePath, fingerprint) + tr(".\n\nWrite into it anyway?"),
+                   tr("Confirm Update"), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                   QString(), QMessageBox::No}) != QMessageBox::Yes) {
+        return false;
+    }
+    return confirmWriteOverChangedValues(now);
+}
+
+// The question names what Update writes, so the pages are read for it
+// first, and only when there is a change to ask about.
+bool CEditorDlg::confirmWriteOverChangedValues(const ExeReading& now) {
+    if (!m_exeRead.isSet() || m_exeRead.values == now.values) {
         return true;
     }
+    if (!readPages()) {
+        return false;
+    }
+    const QString changes =
+        changedValuesText(m_exePath, exeValueChanges(m_exeRead, now, constRecords()));
     return platform().showMessage(
-               this, {unlikeTheGameText(m_exePath, fingerprint) + tr(".\n\nWrite into it anyway?"),
+               this, {tr("Another program changed %1 since Vantrel read it:\n\n%2\n\nUpdate writes "
+                         "the values on the pages over these changes. Write them?")
+                          .arg(QFileInfo(m_exePath).fileName(), changes),
                       tr("Confirm Update"), QMessageBox::Warning,
                       QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::No}) ==
            QMessageBox::Yes;
@@ -633,7 +695,8 @@ void CEditorDlg::OnImportExe() {
 }
 
 void CEditorDlg::OnUpdateExe() {
-    if (!confirmWriteIntoUnlikeExe()) {
+    ExeReading now;
+    if (!confirmWriteIntoExeAsItIs(now)) {
         return;
     }
     if (tell(this, tr("Overwrite GP3.exe?"), tr("Confirm Update"), QMessageBox::NoIcon,
@@ -647,28 +710,33 @@ void CEditorDlg::OnUpdateExe() {
         reportExeNotFound();
         return;
     }
-    // The pages hold the values as they were read: a change another
-    // program made to the file since would be overwritten unseen, so it
-    // refuses the update.
+    // The update writes into gp3.exe as it is now, holding the values the
+    // user was shown: a value another program changes after that is never
+    // overwritten unseen, and the update refuses.
     UpdateOptions options;
-    options.readAs = m_exeRead.isSet() ? &m_exeRead : nullptr;
-    options.written = &m_exeRead;
+    options.holding = now.isSet() ? &now : nullptr;
+    ExeReading written;
+    options.written = &written;
     QString copyMade;
     const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
+    const QString notes = joinedNotes({keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp),
+                                       safetyCopyNote(m_exePath, copyMade)});
+    if (written.isSet()) {
+        m_exeRead = written;
+    }
     if (error.kind == FileErrorKind::NotDurable) {
-        platform().showMessage(this,
-                               {tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
-                                    .arg(error.message()),
-                                tr("Update Complete"), QMessageBox::Warning, QMessageBox::Ok,
-                                safetyCopyNote(m_exePath, copyMade)});
+        platform().showMessage(
+            this, {tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
+                       .arg(error.message()),
+                   tr("Update Complete"), QMessageBox::Warning, QMessageBox::Ok, notes});
         return;
     }
     if (!error.ok()) {
         reportExeError(error);
         return;
     }
-    platform().showMessage(this, {tr("Done."), tr("Update Complete"), QMessageBox::NoIcon,
-                                  QMessageBox::Ok, safetyCopyNote(m_exePath, copyMade)});
+    platform().showMessage(
+        this, {tr("Done."), tr("Update Complete"), QMessageBox::NoIcon, QMessageBox::Ok, notes});
 }
 
 // A name ending in .json is saved as a pack, any other as a physics file.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/gameexe.h"
 #include "model/parameters.h"
 #include "packfile/storedvalues.h"
 #include "ui/aboutpage.h"
@@ -96,8 +97,9 @@ private:
     // Decided at start-up, never changed: empty when not found.
     QString m_helpPath;
     QString m_exePath;
-    // gp3.exe as it was last read or written: Update refuses a change since.
-    FileStamp m_exeRead;
+    // gp3.exe as it was last read or written: Update asks before it writes
+    // over a value another program changed since.
+    ExeReading m_exeRead;
 
     // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;
@@ -132,8 +134,10 @@ private:
     // ImportFromExe and its reports: first that the file is unlike the
     // game, then what the refresh says.
     FileError importExe(const QString& path);
-    // True when gp3.exe looks like the game, or the user wants it written all the same.
-    bool confirmWriteIntoUnlikeExe();
+    // True when gp3.exe as it is now (read into now) looks like the game and
+    // holds the values last read, or the user wants it written all the same.
+    bool confirmWriteIntoExeAsItIs(ExeReading& now);
+    bool confirmWriteOverChangedValues(const ExeReading& now);
     // The name of this file in the game directory, told when there was a choice.
     QString gameDirFile(const QString& name);
     void loadFile(const QString& path);

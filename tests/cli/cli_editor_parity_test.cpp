@@ -93,7 +93,11 @@ TEST_P(ParityTest, CommandLineWritesWhatTheEditorWrites) {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty());
         EXPECT_EQ(readAll(exe), byEditor);
-        EXPECT_EQ(run.outLines(), QStringList{safetyCopyMadeLine(exe)} + c.changes);
+        // The editor writes the same bytes again; the command line leaves
+        // a file it would not change as it is.
+        EXPECT_EQ(run.outLines(), c.changes.isEmpty()
+                                      ? QStringList{nothingChangedLine(exe)}
+                                      : QStringList{safetyCopyMadeLine(exe)} + c.changes);
     }
 }
 

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"FullDeviceHelp", Loss::FullDevice, {"--help"}, "", 2},
         LostOutputCase{"FullDeviceApplyWithChangesToReport", Loss::FullDevice, kApply, "gp3.exe",
                        3},
-        LostOutputCase{"FullDeviceApplyWithNothingToReport", Loss::FullDevice, kApply, "gp3.exe", 0,
+        // Nothing is written, and the line saying so is lost.
+        LostOutputCase{"FullDeviceApplyThatChangesNothing", Loss::FullDevice, kApply, "gp3.exe", 2,
                        true},
         LostOutputCase{
             "FullDeviceExport", Loss::FullDevice, {"export", "gp3.exe", "out.qvp"}, "out.qvp", 0},

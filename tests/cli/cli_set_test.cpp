@@ -97,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{156, 0x4044000000000000u}, {164, 0x404E000000000000u}}, // 40, 60
                 {},
                 {"frontWeight: 46 -> 40", "rearWeight: 54 -> 60"}},
+        SetCase{"WeightPairThatAddsUpTo100",
+                {"frontWeight=40", "rearWeight=60"},
+                {{1241592, 0x4024000000000000u}, {1241584, 0x402E000000000000u}}, // 10, 15
+                {},
+                {{156, 0x4044000000000000u}, {164, 0x404E000000000000u}}, // 40, 60
+                {},
+                {"frontWeight: 46 -> 40", "rearWeight: 54 -> 60"}},
         SetCase{"TextAsThePagesTakeIt",
                 {"humanRacePower= 812\t", "mechanicalGrip=-5000", "finalDrive=+6.5e0"},
                 {{1241576, 0x401A000000000000u}}, // 6.5
@@ -189,6 +196,56 @@ TEST_F(CliTest, SetRefusesAChangeMadeAfterItReadTheValues) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.seek(1241720));
     EXPECT_EQ(file.read(8), QByteArray(mass, 8)) << "the other program's Mass was undone";
+}
+
+// A set that changes no value leaves the file as it was: not rewritten (the
+// same file, its times as they were) and, for gp3.exe, no safety copy made
+// for nothing; a dry run of it says the same.
+TEST_F(CliTest, SetThatChangesNothingLeavesTheFileAsItWas) {
+    const std::pair<const char*, std::function<QString()>> targets[] = {
+        {"gp3.exe", [this] { return writeExe(QStringLiteral("gp3.exe"), factorySet()); }},
+        {"physics file", [this] { return writePhysics(QStringLiteral("car.qvp"), factorySet()); }},
+    };
+    for (const auto& [what, write] : targets) {
+        for (const bool dryRun : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (dryRun ? ", dry run" : ""));
+            const QString file = write();
+            const FileStamp before = readFile(file, 0).stamp;
+            const auto filesBefore = snapshot(m_dir.path());
+            QStringList arguments{QStringLiteral("set"), file, QStringLiteral("mass=605"),
+                                  QStringLiteral("frontWeight=46")};
+            if (dryRun) {
+                arguments << QStringLiteral("--dry-run");
+            }
+            const CliRun run = runCli(arguments);
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+            QStringList lines{nothingChangedLine(file)};
+            if (dryRun) {
+                lines << QStringLiteral("dry run: nothing was written");
+            }
+            EXPECT_EQ(run.outLines(), lines);
+            EXPECT_TRUE(readFile(file, 0).stamp.sameFileUnchanged(before));
+            EXPECT_EQ(snapshot(m_dir.path()), filesBefore);
+            EXPECT_FALSE(QFile::exists(safetyCopyOf(file)));
+            ASSERT_TRUE(QFile::remove(file));
+        }
+    }
+}
+
+// A dry run relies on a safety copy that is there without syncing it or
+// its folder: it writes nothing to the disk at all.
+TEST_F(CliTest, DryRunSyncsNothing) {
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    ASSERT_EQ(runCli({QStringLiteral("set"), exe, QStringLiteral("mass=610")}).exitCode, 0);
+    ASSERT_TRUE(QFile::exists(safetyCopyOf(exe)));
+    const ActBeforeOperation record(0, nullptr);
+    ASSERT_EQ(runInProcess({QStringLiteral("set"), exe, QStringLiteral("mass=620"), "--dry-run"})
+                  .exitCode,
+              0);
+    const std::vector<FileOp>& ops = record.ops();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::Sync), 0);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::SyncFolder), 0);
 }
 
 TEST_F(CliTest, TheSafetyCopyIsMadeOnceAndNeverOverwritten) {
@@ -416,6 +473,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"GivenTwice",
                     setting({"mass=605", "maxRpm=17000", "mass=610"}),
                     {"'mass' is given twice"}},
+        RefusalCase{
+            "WeightPairThatDoesNotAddUpTo100",
+            setting({"frontWeight=40", "rearWeight=70"}),
+            {"frontWeight=40 and rearWeight=70 add up to 110, not 100", "nothing was written"}},
+        RefusalCase{"WeightPairThatDoesNotAddUpTo100InAPhysicsFile",
+                    setting({"rearWeight=54", "frontWeight=46.5"}, "car.qvp"),
+                    {"frontWeight=46.5 and rearWeight=54 add up to 100.5, not 100"}},
         RefusalCase{"NotANumber",
                     setting({"mass=6o5"}),
                     {"mass=6o5: '6o5' is not a number", "nothing was written"}},

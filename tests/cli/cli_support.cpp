@@ -115,6 +115,11 @@ QString safetyCopyMadeLine(const QString& exe) {
         .arg(nativePath(safetyCopyOf(exe)));
 }
 
+QString nothingChangedLine(const QString& path) {
+    return QStringLiteral("nothing changed: %1 already holds these values and was left as it is")
+        .arg(nativePath(path));
+}
+
 SyntheticExe exeHolding(const ParameterSet& set) {
     return SyntheticExe().putStoredValues(set.records());
 }

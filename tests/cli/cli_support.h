@@ -79,6 +79,8 @@ QString nativePath(QString path);
 // "made the safety copy <exe>.vantrel-original (...)", the first line of a
 // write that makes it.
 QString safetyCopyMadeLine(const QString& exe);
+// The line of a set or apply that would change nothing in path.
+QString nothingChangedLine(const QString& path);
 
 // A synthetic gp3.exe holding the stored values of set.
 SyntheticExe exeHolding(const ParameterSet& set);

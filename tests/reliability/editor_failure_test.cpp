@@ -117,7 +117,6 @@ class EditorFailureTest : public QObject {
 
 private slots:
     void updatePastFileSizeLimit();
-    void updateAfterAnotherProgramChangedTheFile();
     void savePastFileSizeLimit();
     void updateWithEachOperationFailing();
     void saveWithEachOperationFailing();
@@ -140,31 +139,6 @@ void EditorFailureTest::updatePastFileSizeLimit() {
     QVERIFY(game.filesAsBefore());
 
     game.update(); // without the limit the same update goes through
-    QCOMPARE(game.platform.messageTexts().last(), kDone);
-}
-
-// The pages hold gp3.exe's values as the editor read them: after another
-// program has changed the file, Update refuses rather than write those
-// values back over the change; once the file is read again it goes through,
-// and an update of the editor's own does not count as a change.
-void EditorFailureTest::updateAfterAnotherProgramChangedTheFile() {
-    EditedGame game;
-    ParameterSet other = factorySet();
-    other.chassis.m_mass = 580;
-    QVERIFY(UpdateExe(game.dir.exePath(), other.records()).ok());
-    const QByteArray changed = readAll(game.dir.exePath());
-    game.update();
-    const QString refusal = game.platform.messageTexts().last();
-    QVERIFY2(refusal.contains(QStringLiteral("another program changed it")) &&
-                 refusal.contains(QStringLiteral("nothing was written")),
-             qPrintable(refusal));
-    QCOMPARE(readAll(game.dir.exePath()), changed);
-
-    game.importExe();
-    typeInto(editOf(*game.editor, FieldId::mass), QStringLiteral("611.5"));
-    game.update();
-    QCOMPARE(game.platform.messageTexts().last(), kDone);
-    game.update();
     QCOMPARE(game.platform.messageTexts().last(), kDone);
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -422,17 +423,66 @@ TEST(ChangedAfterTheRead, RefusesTheUpdate) {
     const QString exe = dir.filePath(kExeName);
     ASSERT_TRUE(writeAll(exe, syntheticExe()));
     ParameterSet set;
-    FileStamp read;
+    ExeReading read;
     ASSERT_TRUE(ImportForUpdate(exe, set.records(), read).ok());
     ASSERT_TRUE(UpdateExe(exe, setWithMass(580).records()).ok()); // another program
     set.drivetrain.m_maxRpm = 17000;
     UpdateOptions options;
-    options.readAs = &read;
+    options.readAs = &read.stamp;
     const FileError error = UpdateExe(exe, set.records(), nullptr, options);
     EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
     EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
     EXPECT_TRUE(error.reason.contains(QStringLiteral("nothing was written")));
     EXPECT_EQ(massIn(exe), 580);
+}
+
+// The editor's update writes into the file as it is when it copies it,
+// holding the values the user was shown: another program's bytes outside
+// them stay, and a value it changed after they were shown refuses the
+// update, the file left as that program wrote it.
+TEST(ChangedAfterTheRead, AnUpdateHoldingTheValuesShownKeepsOtherBytesOnly) {
+    const QByteArray elsewhere("written by another program");
+    struct Change {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+        bool refused;
+    };
+    const Change changes[] = {
+        {"other bytes",
+         [&](QByteArray& image) { image.replace(0x1000, elsewhere.size(), elsewhere); }, false},
+        {"the mass", [](QByteArray& image) { qToLittleEndian(580.0, image.data() + 1241720); },
+         true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString exe = dir.filePath(kExeName);
+        ASSERT_TRUE(writeAll(exe, syntheticExe()));
+        ExeFingerprint fingerprint;
+        ExeReading shown;
+        ASSERT_TRUE(readExeFingerprint(exe, fingerprint, &shown).ok());
+        QByteArray changed = readAll(exe);
+        c.change(changed);
+        ASSERT_TRUE(writeAll(exe, changed)); // another program
+
+        UpdateOptions options;
+        options.holding = &shown;
+        const FileError error = UpdateExe(exe, setWithMass(611.5).records(), nullptr, options);
+        if (c.refused) {
+            EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
+            EXPECT_TRUE(
+                error.reason.contains(QStringLiteral("another program changed its values")));
+            EXPECT_TRUE(error.reason.contains(QStringLiteral("nothing was written")));
+            EXPECT_EQ(readAll(exe), changed);
+        } else {
+            ASSERT_TRUE(error.ok()) << error.message().toStdString();
+            const QByteArray now = readAll(exe);
+            EXPECT_EQ(now.mid(0x1000, elsewhere.size()), elsewhere);
+            EXPECT_EQ(doubleAt(now, 1241720), 611.5);
+            EXPECT_EQ(doubleAt(now, 1241736), 611.5);
+        }
+    }
 }
 
 // set on a physics file reads it, changes a value and saves it: a change
