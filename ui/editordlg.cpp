@@ -537,7 +537,7 @@ bool CEditorDlg::enterChosenGameFolder() {
 // gp3.exe only, and Help the new folder's page.
 void CEditorDlg::openGameFolder() {
     m_exePath.clear();
-    m_exeRead = FileStamp();
+    m_exeRead = ExeReading();
     m_helpPath.clear();
     findHelpPage();
     importAtStartUp();

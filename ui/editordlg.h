@@ -94,7 +94,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Decided at start-up, never changed: empty when not found.
+    // Decided at start-up, and again when the game folder changes: empty
+    // when not found.
     QString m_helpPath;
     QString m_exePath;
     // gp3.exe as it was last read or written: Update asks before it writes
