@@ -122,8 +122,8 @@ private:
     void importAtStartUp();
     // Started where there is no game: the remembered game folder, else the
     // folder of the file to load, the first that holds gp3.exe, becomes the
-    // game directory. False when none does.
-    bool enterKnownGameFolder(const QString& fileToLoad);
+    // game directory; where none does, it stays as it was.
+    void enterKnownGameFolder(const QString& fileToLoad);
     // Asks for the game folder until one holds gp3.exe or the user cancels;
     // the folder chosen becomes the game directory and is remembered. False
     // when the game directory stays as it was.
