@@ -494,14 +494,13 @@ void CEditorDlg::importAtStartUp() {
 
 // A folder that cannot be entered is passed over: the next one, or the
 // question, follows.
-bool CEditorDlg::enterKnownGameFolder(const QString& fileToLoad) {
+void CEditorDlg::enterKnownGameFolder(const QString& fileToLoad) {
     const QString fileFolder = fileToLoad.isEmpty() ? QString() : QFileInfo(fileToLoad).path();
     for (const QString& folder : {rememberedGameFolder(), fileFolder}) {
         if (!folder.isEmpty() && holdsGameExe(folder) && QDir::setCurrent(folder)) {
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 // The folder chosen is then the game directory, the current one, as if the
@@ -537,7 +536,7 @@ bool CEditorDlg::enterChosenGameFolder() {
 // gp3.exe only, and Help the new folder's page.
 void CEditorDlg::openGameFolder() {
     m_exePath.clear();
-    m_exeRead = FileStamp();
+    m_exeRead = ExeReading();
     m_helpPath.clear();
     findHelpPage();
     importAtStartUp();

@@ -94,7 +94,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Decided at start-up, never changed: empty when not found.
+    // Decided at start-up, and again when the game folder changes: empty
+    // when not found.
     QString m_helpPath;
     QString m_exePath;
     // gp3.exe as it was last read or written: Update asks before it writes
@@ -121,8 +122,8 @@ private:
     void importAtStartUp();
     // Started where there is no game: the remembered game folder, else the
     // folder of the file to load, the first that holds gp3.exe, becomes the
-    // game directory. False when none does.
-    bool enterKnownGameFolder(const QString& fileToLoad);
+    // game directory; where none does, it stays as it was.
+    void enterKnownGameFolder(const QString& fileToLoad);
     // Asks for the game folder until one holds gp3.exe or the user cancels;
     // the folder chosen becomes the game directory and is remembered. False
     // when the game directory stays as it was.
