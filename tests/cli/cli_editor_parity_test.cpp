@@ -34,13 +34,6 @@ struct ParityCase {
     std::function<void(const ParameterSet&)> check = {}; // Export, Defaults: the file written
 };
 
-ParameterSet factoryWithFront(double front) {
-    ParameterSet set = factorySet();
-    set.chassis.m_frontWeight = front;
-    set.chassis.m_rearWeight = 100 - front;
-    return set;
-}
-
 class ParityTest : public CliTest, public ::testing::WithParamInterface<ParityCase> {};
 
 // The file the editor writes: the physics file Save writes, or gp3.exe
@@ -101,6 +94,11 @@ TEST_P(ParityTest, CommandLineWritesWhatTheEditorWrites) {
     }
 }
 
+// A front weight that gp3.exe cannot hold bit for bit, already there: the
+// lines compare with what the written file gives back, not with the value
+// scaled into it, so only the mass has one. Weights that do not add up are rebuilt
+// as Load rebuilds them (rear := 100 - front, then front := 100 - rear,
+// which is not 30.1 again), not taken as typed.
 INSTANTIATE_TEST_SUITE_P(
     Cli, ParityTest,
     ::testing::Values(ParityCase{"ExportFactory",
@@ -181,9 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ParityCase{"ApplyWeightsAsTheUpdateScalesThem",
                                  Command::Apply,
                                  [] { return factoryExeWith(605, 16600); },
-                                 factoryWithFront(33.3),
+                                 factoryWithWeights(33.3, 100 - 33.3),
                                  188,
                                  {"frontWeight: 46 -> 33.3", "rearWeight: 54 -> 66.7"}},
+                      ParityCase{"ApplyAFrontWeightTheExeCannotHoldBitForBit",
+                                 Command::Apply,
+                                 [] { return exeHolding(offTheExesScale(605)); },
+                                 offTheExesScale(610),
+                                 188,
+                                 {"mass: 605 -> 610"}},
+                      ParityCase{"ApplyWeightsThatDoNotAddUpAsLoadRebuildsThem",
+                                 Command::Apply,
+                                 [] { return factoryExeWith(605, 16600); },
+                                 factoryWithWeights(30.1, 50),
+                                 188,
+                                 {"frontWeight: 46 -> 30.1", "rearWeight: 54 -> 69.9"}},
                       ParityCase{"ApplyTunedOverTuned",
                                  Command::Apply,
                                  [] { return exeHolding(tunedSet()); },

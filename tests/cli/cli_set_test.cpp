@@ -27,14 +27,15 @@ struct SetCase {
     Int32s exeInts;
     DoubleBits physicsDoubles; // at literal offsets of a physics file
     Int32s physicsInts;
-    QStringList changes; // the lines set prints, for both
+    QStringList changes;               // the lines set prints, for both
+    ParameterSet start = factorySet(); // what both files hold before
 };
 
 class SetTest : public CliTest, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(SetTest, WritesTheValuesIntoAGameExecutable) {
     const SetCase& c = GetParam();
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QString exe = writeExe(QStringLiteral("gp3.exe"), c.start);
     const QByteArray original = readAll(exe);
     const CliRun run = runCli(QStringList{QStringLiteral("set"), exe} + c.assignments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -48,7 +49,7 @@ TEST_P(SetTest, WritesTheValuesIntoAGameExecutable) {
 
 TEST_P(SetTest, WritesTheValuesIntoAPhysicsFile) {
     const SetCase& c = GetParam();
-    const QString file = writePhysics(QStringLiteral("car.qvp"), factorySet());
+    const QString file = writePhysics(QStringLiteral("car.qvp"), c.start);
     const CliRun run = runCli(QStringList{QStringLiteral("set"), file} + c.assignments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty());
@@ -62,6 +63,7 @@ TEST_P(SetTest, WritesTheValuesIntoAPhysicsFile) {
 // The update's order of operations, computed here on their own.
 const double kRearOf333 = 100 - 33.3;
 const double kFrontOf333 = 100 - kRearOf333;
+const double kRearOffTheExesScale = 100 - kFrontOffTheExesScale;
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, SetTest,
@@ -111,7 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {{92, 0x401A000000000000u}},
                 {{12, 812}, {20, -5000}},
                 {"mechanicalGrip: -524288 -> -5000", "humanRacePower: 800 -> 812",
-                 "finalDrive: 5.848739496 -> 6.5"}}),
+                 "finalDrive: 5.848739496 -> 6.5"}},
+        SetCase{"AFrontWeightTheExeCannotHoldBitForBit",
+                {"frontWeight=55.5", "mass=610"},
+                {{1241592, bitsOf(kFrontOffTheExesScale / 100 * 25)},
+                 {1241584, bitsOf(kRearOffTheExesScale / 100 * 25)},
+                 {1241720, 0x4083100000000000u}},
+                {},
+                {{156, bitsOf(kFrontOffTheExesScale)},
+                 {164, bitsOf(kRearOffTheExesScale)},
+                 {4, 0x4083100000000000u}},
+                {},
+                {"mass: 605 -> 610"},
+                offTheExesScale(605)}),
     CaseName());
 
 // Records every file operation of a run, and before the one numbered actAt
@@ -157,31 +171,58 @@ std::size_t updatesFirstOpen(const std::vector<FileOp>& ops) {
     return static_cast<std::size_t>(at - ops.begin()) + 1;
 }
 
-// Another program writes Mass in place, at both of its offsets, after set
-// has read the values and before its update opens the file: the change is
-// refused, never undone (before, Mass went back to 605 and set exited 0
-// naming only Max RPM).
-TEST_F(CliTest, SetRefusesAChangeMadeAfterItReadTheValues) {
+// The save's first open of the physics file: set reads the file, makes the
+// save's checks dry (open, temporary file, owner), then saves (open,
+// temporary file, owner, write), so it is the open two before the last
+// owner step.
+std::size_t savesFirstOpen(const std::vector<FileOp>& ops) {
+    const auto last = std::find(ops.rbegin(), ops.rend(), FileOp::Owner);
+    EXPECT_NE(last, ops.rend());
+    const std::size_t at = static_cast<std::size_t>(ops.rend() - last) - 3;
+    EXPECT_EQ(ops[at], FileOp::Open);
+    return at + 1;
+}
+
+// A target of set, where it keeps Mass, and where in set's file operations
+// its write begins.
+struct ChangedTargetCase {
+    const char* name;
+    const char* extension;
+    std::function<QString(const CliTest&, const QString& name)> write;
+    std::vector<qint64> massOffsets;
+    std::size_t (*writesFirstOpen)(const std::vector<FileOp>& ops);
+};
+
+class SetOfAChangedTarget : public CliTest,
+                            public ::testing::WithParamInterface<ChangedTargetCase> {};
+
+// Another program writes Mass in place (at every offset the target keeps it)
+// after set has read the values and before its write opens the file: the
+// change is refused, never undone (without the read's stamp, Mass went back
+// to 605 and set exited 0 naming only Max RPM).
+TEST_P(SetOfAChangedTarget, RefusesAChangeMadeAfterItReadTheValues) {
+    const ChangedTargetCase& c = GetParam();
+    const QString extension = QLatin1String(c.extension);
     const QStringList arguments{QStringLiteral("set"), QString(), QStringLiteral("maxRpm=17000")};
     std::vector<FileOp> ops;
     {
         QStringList clean = arguments;
-        clean[1] = writeExe(QStringLiteral("clean.exe"), factorySet());
-        const ActBeforeOperation record(0, nullptr);
+        clean[1] = c.write(*this, QStringLiteral("clean") + extension);
+        ActBeforeOperation record(0, nullptr);
         ASSERT_EQ(runInProcess(clean).exitCode, 0);
         ops = record.ops();
     }
-    const QString exe = writeExe(QStringLiteral("gp3.exe"), factorySet());
+    const QString target = c.write(*this, QStringLiteral("raced") + extension);
     QStringList raced = arguments;
-    raced[1] = exe;
+    raced[1] = target;
     char mass[8];
     qToLittleEndian(580.0, mass);
     CliRun run;
     {
-        const ActBeforeOperation other(updatesFirstOpen(ops), [&] {
-            QFile file(exe);
+        ActBeforeOperation other(c.writesFirstOpen(ops), [&] {
+            QFile file(target);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            for (const qint64 offset : {1241720, 1241736}) {
+            for (const qint64 offset : c.massOffsets) {
                 ASSERT_TRUE(file.seek(offset));
                 ASSERT_EQ(file.write(mass, 8), 8);
             }
@@ -192,11 +233,29 @@ TEST_F(CliTest, SetRefusesAChangeMadeAfterItReadTheValues) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("another program changed it")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was written")));
-    QFile file(exe);
+    QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(file.seek(1241720));
+    ASSERT_TRUE(file.seek(c.massOffsets.front()));
     EXPECT_EQ(file.read(8), QByteArray(mass, 8)) << "the other program's Mass was undone";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SetOfAChangedTarget,
+    ::testing::Values(ChangedTargetCase{"GameExe",
+                                        ".exe",
+                                        [](const CliTest& t, const QString& name) {
+                                            return t.writeExe(name, factorySet());
+                                        },
+                                        {1241720, 1241736},
+                                        updatesFirstOpen},
+                      ChangedTargetCase{"PhysicsFile",
+                                        ".qvp",
+                                        [](const CliTest& t, const QString& name) {
+                                            return t.writePhysics(name, factorySet());
+                                        },
+                                        {4},
+                                        savesFirstOpen}),
+    CaseName());
 
 // A set that changes no value leaves the file as it was: not rewritten (the
 // same file, its times as they were) and, for gp3.exe, no safety copy made
@@ -388,6 +447,16 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringList{QStringLiteral("set"), exe, QStringLiteral("mass=620")},
                     QStringList{"mass: 610 -> 620", kNothingWritten}};
             }},
+        DryRunCase{"SetAFrontWeightTheExeCannotHoldBitForBit",
+                   [](const CliTest& t) {
+                       const QString exe =
+                           t.writeExe(QStringLiteral("gp3.exe"), offTheExesScale(605));
+                       return std::pair{
+                           QStringList{QStringLiteral("set"), exe,
+                                       QStringLiteral("frontWeight=55.5"),
+                                       QStringLiteral("mass=610")},
+                           QStringList{wouldMakeLine(exe), "mass: 605 -> 610", kNothingWritten}};
+                   }},
         DryRunCase{"SetPhysicsFile",
                    [](const CliTest& t) {
                        const QString file = t.writePhysics(QStringLiteral("car.qvp"), factorySet());

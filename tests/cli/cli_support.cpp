@@ -102,6 +102,19 @@ ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change) {
     return set;
 }
 
+ParameterSet factoryWithWeights(double front, double rear) {
+    return factoryWith([=](ParameterSet& s) {
+        s.chassis.m_frontWeight = front;
+        s.chassis.m_rearWeight = rear;
+    });
+}
+
+ParameterSet offTheExesScale(double mass) {
+    ParameterSet set = factoryWithWeights(kFrontOffTheExesScale, 100 - kFrontOffTheExesScale);
+    set.chassis.m_mass = mass;
+    return set;
+}
+
 SyntheticExe exeWithInconsistentWeights() {
     return exeHolding(factorySet()).putDouble(importOffsetOf(FieldId::rearWeight), 13.0);
 }

@@ -66,6 +66,16 @@ CliRun runInProcess(const QStringList& arguments, std::ostream* out = nullptr);
 
 // The factory set with one change.
 ParameterSet factoryWith(const std::function<void(ParameterSet&)>& change);
+// The factory set with these weights in percent, which need not add up.
+ParameterSet factoryWithWeights(double front, double rear);
+
+// A front weight that gp3.exe cannot hold bit for bit: on its scale of 25
+// (÷ 100 × 25) and back (÷ 25 × 100) it comes back as 55.50000000000001.
+// Load keeps it, as 100 - (100 - 55.5) is 55.5 again.
+inline constexpr double kFrontOffTheExesScale = 55.5;
+// The factory set with that front weight, the rear weight 100 - front and
+// this mass.
+ParameterSet offTheExesScale(double mass);
 
 // A factory gp3.exe whose weights do not add up to its scale of 25: front
 // 11.5 (46 %), rear 13 (52 %).

@@ -138,26 +138,48 @@ std::optional<QByteArray> contentIfAny(const QString& path) {
     return QFile::exists(path) ? std::optional(readAll(path)) : std::nullopt;
 }
 
+// The scenario's files in a folder of their own, run under whatever fault
+// injector is set meanwhile.
+class ScenarioRun {
+public:
+    explicit ScenarioRun(const Scenario& scenario)
+        : m_scenario(scenario)
+        , m_path(m_dir.filePath(QString::fromLatin1(scenario.fileName)))
+        , m_copy(safetyCopyOf(m_path)) {
+        EXPECT_TRUE(m_dir.isValid());
+        if (scenario.existing) {
+            EXPECT_TRUE(writeAll(m_path, *scenario.existing));
+        }
+        if (scenario.existingCopy) {
+            EXPECT_TRUE(writeAll(m_copy, *scenario.existingCopy));
+        }
+    }
+
+    const QString& copy() const { return m_copy; }
+
+    // The error and the files after the run; the operations are the
+    // injector's to count.
+    RunResult run() const {
+        RunResult run{{}, {}, {}, {}, {}, editedSet()};
+        run.error = m_scenario.run(m_path, run.recordsAfter);
+        run.fileAfter = contentIfAny(m_path);
+        run.copyAfter = contentIfAny(m_copy);
+        run.entriesAfter = entriesOf(m_dir.path());
+        return run;
+    }
+
+private:
+    const Scenario& m_scenario;
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_copy;
+};
+
 RunResult runOnce(const Scenario& scenario, int failAt) {
-    QTemporaryDir dir;
-    EXPECT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QString::fromLatin1(scenario.fileName));
-    const QString copy = safetyCopyOf(path);
-    if (scenario.existing) {
-        EXPECT_TRUE(writeAll(path, *scenario.existing));
-    }
-    if (scenario.existingCopy) {
-        EXPECT_TRUE(writeAll(copy, *scenario.existingCopy));
-    }
-    RunResult run{{}, {}, {}, {}, {}, editedSet()};
-    {
-        NthOperationFault fault(failAt);
-        run.error = scenario.run(path, run.recordsAfter);
-        run.ops = fault.ops();
-    }
-    run.fileAfter = contentIfAny(path);
-    run.copyAfter = contentIfAny(copy);
-    run.entriesAfter = entriesOf(dir.path());
+    const ScenarioRun files(scenario);
+    NthOperationFault fault(failAt);
+    RunResult run = files.run();
+    run.ops = fault.ops();
     return run;
 }
 
@@ -220,6 +242,33 @@ TEST_P(EveryOperationFails, NothingIsLostWhicheverOperationFails) {
 
 INSTANTIATE_TEST_SUITE_P(FileOperations, EveryOperationFails, testing::ValuesIn(scenarios()),
                          CaseName());
+
+// Another program creates a file at the new copy's name once the run has
+// found none there, just before the copy is renamed to it: the rename never
+// replaces a file, so that one stays as it is, the run says so and writes
+// nothing, and its own copy goes.
+TEST(NewSafetyCopy, LeavesAFileAnotherProgramCreatedAtItsNameAlone) {
+    const QByteArray others = "another program's file";
+    for (const Scenario& scenario : scenarios()) {
+        if (scenario.copyNamedAt == 0) {
+            continue;
+        }
+        SCOPED_TRACE(scenario.name);
+        const ScenarioRun files(scenario);
+        RunResult run;
+        {
+            ActAt other(FileOp::Rename, [&] { EXPECT_TRUE(writeAll(files.copy(), others)); });
+            run = files.run();
+        }
+        EXPECT_EQ(run.error.kind, FileErrorKind::Changed) << run.error.message().toStdString();
+        EXPECT_TRUE(run.error.reason.contains(QStringLiteral("another program created it")))
+            << run.error.reason.toStdString();
+        EXPECT_EQ(run.fileAfter, scenario.existing);
+        EXPECT_EQ(run.copyAfter, others);
+        const QString fileName = QString::fromLatin1(scenario.fileName);
+        EXPECT_EQ(run.entriesAfter, (QStringList{fileName, safetyCopyOf(fileName)}));
+    }
+}
 
 } // namespace
 } // namespace vantrel::test

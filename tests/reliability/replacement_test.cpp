@@ -290,7 +290,12 @@ TEST(TemporaryFiles, OfDeadRunsAreRemovedAndNothingElse) {
     const QString link = deadLink.leftover();
     ASSERT_TRUE(QFile::remove(dir.filePath(folder)) && QDir(dir.path()).mkdir(folder));
     ASSERT_TRUE(QFile::remove(dir.filePath(link)) && QFile::link(path, dir.filePath(link)));
+    // The dead writer's pid with a leading zero: another program's name,
+    // though it reads as the same number.
+    QStringList parts = name.split(QLatin1Char('.'));
+    parts[3].prepend(QLatin1Char('0'));
     const QStringList lookAlikes = {name + QLatin1Char('0'), name.chopped(1), name.mid(1),
+                                    parts.join(QLatin1Char('.')),
                                     kExeName + QStringLiteral(".Ab12Cd")};
     for (const QString& lookAlike : lookAlikes) {
         ASSERT_TRUE(writeAll(dir.filePath(lookAlike), "not ours"));
@@ -319,6 +324,26 @@ TEST(TemporaryFiles, OfARunKilledMeanwhileGoWithTheNextUpdate) {
     running.kill();
     ASSERT_TRUE(updateWithEditedSet(path).ok());
     EXPECT_EQ(dir.entries(), (QStringList{kExeName, kSafetyCopyName}));
+}
+
+// A run killed inside a replacement may leave the original under its
+// temporary name only, with no file at its own name: while gp3.exe is
+// missing, a restore from its safety copy removes no leftover of its name.
+TEST(TemporaryFiles, AreKeptWhileTheFileIsMissing) {
+    GameFolder game;
+    ASSERT_TRUE(game.ready());
+    const QByteArray kept = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+    ASSERT_TRUE(writeAll(game.copy, kept));
+    RunningUpdate killed(game.dir, game.exe);
+    ASSERT_FALSE(killed.leftover().isEmpty());
+    killed.kill();
+    const QString leftover = game.dir.filePath(killed.leftover());
+    ASSERT_TRUE(QFile::remove(leftover) && QFile::rename(game.exe, leftover));
+
+    ASSERT_TRUE(RestoreExe(game.exe).ok());
+    EXPECT_EQ(readAll(game.exe), kept);
+    EXPECT_TRUE(readAll(leftover) == game.original) << "the last copy of the original was removed";
+    EXPECT_EQ(game.dir.entries().size(), 3);
 }
 
 // Where /proc is missing the temporary file cannot be created unnamed: it is
