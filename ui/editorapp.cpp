@@ -15,9 +15,11 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     chooseFaceForWine();
 }
 
-int CEditorApp::InitInstance(bool gameDirGiven) {
-    CEditorDlg window(nullptr, gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
-                                            : CEditorDlg::StartedIn::WorkingFolder);
+int CEditorApp::InitInstance(bool gameDirGiven, const QString& fileToLoad) {
+    CEditorDlg window(nullptr,
+                      gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
+                                   : CEditorDlg::StartedIn::WorkingFolder,
+                      fileToLoad);
     if (screenshotsRequested()) {
         return takeScreenshots(window);
     }
