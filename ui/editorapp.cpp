@@ -2,6 +2,7 @@
 
 #include "ui/appinfo.h"
 #include "ui/editordlg.h"
+#include "ui/screenscale.h"
 #include "ui/screenshots.h"
 #include "ui/winefont.h"
 
@@ -12,6 +13,7 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     setApplicationName(kAppTitle);
     setApplicationVersion(kVersion);
     setDesktopFileName(kAppId);
+    keepScaleFromChildProcesses();
     chooseFaceForWine();
 }
 

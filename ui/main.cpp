@@ -7,6 +7,7 @@
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
+#include "ui/screenscale.h"
 #include "ui/textdlg.h"
 #include "ui/winefont.h"
 
@@ -258,10 +259,12 @@ void showInTextWindow(const QString& text) {
         return;
     }
     vantrel::ui::chooseFontEngineForWine(false);
+    vantrel::ui::chooseScaleForScreen();
     int argc = 1;
     char name[] = "vantrel";
     char* argv[] = {name, nullptr};
     const QApplication app(argc, argv);
+    vantrel::ui::keepScaleFromChildProcesses();
     vantrel::ui::chooseFaceForWine();
     vantrel::ui::TextDlg(text).exec();
 }
@@ -394,6 +397,7 @@ int main(int argc, char** argv) {
         return *line.exitStatus;
     }
     vantrel::ui::chooseFontEngineForWine(line.platformGiven);
+    vantrel::ui::chooseScaleForScreen();
     vantrel::ui::CEditorApp app(argc, argv);
     if (const std::optional<int> status = refuseWhatQtLeft(app.arguments())) {
         return *status;
