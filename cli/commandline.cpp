@@ -132,8 +132,11 @@ QString toolHelp() {
         fileKindsHelp() +
         QStringLiteral("\nThe first write into a game executable (by the editor, apply or set)\n"
                        "copies it first, beside itself, to its safety copy: for gp3.exe,\n"
-                       "gp3.exe.vantrel-original. Later writes leave the copy alone; restore puts\n"
-                       "it back. apply, set and restore take --dry-run: every check, the lines\n"
+                       "gp3.exe.vantrel-original, named after the file as its folder spells it.\n"
+                       "Every command finds the copy whatever the case of the letters of either\n"
+                       "name (gp3.exe.vantrel-original beside GP3.EXE, and the reverse). Later\n"
+                       "writes leave the copy alone; restore puts it back. apply, set and\n"
+                       "restore take --dry-run: every check, the lines\n"
                        "of what would change, and nothing written.\n"
                        "\nBeside the 26 values, gp3.exe holds a second copy of the mass and two\n"
                        "rev values scaled from Max RPM, which every update writes and the game\n"

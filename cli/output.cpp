@@ -97,8 +97,10 @@ QString StandardConsole::lostOutputReason() {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return {};
     }
-    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                      : QStringLiteral("a write to it failed");
+    if (errno != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return m_outputFailure.isEmpty() ? QStringLiteral("a write to it failed") : m_outputFailure;
 }
 
 void StandardConsole::writeOutput(const QString& text) {
@@ -110,7 +112,13 @@ void StandardConsole::writeOutput(const QString& text) {
         return;
     }
 #endif
-    writeBytes(stdout, text.toLocal8Bit());
+    const QByteArray bytes = text.toLocal8Bit();
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+            static_cast<std::size_t>(bytes.size()) &&
+        errno != 0 && m_outputFailure.isEmpty()) {
+        m_outputFailure = QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 
 void StandardConsole::flushOutput() {

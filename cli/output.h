@@ -64,6 +64,10 @@ private:
     void* m_errorConsole = nullptr;
     // Why text for the output console was lost; empty while nothing was.
     QString m_consoleFailure;
+    // Why a write to the output stream first failed, where the system said:
+    // output longer than the stream's buffer meets the failure before the
+    // flush that looks for it.
+    QString m_outputFailure;
 };
 
 // The path as the user's system writes it.

@@ -16,6 +16,7 @@ enum class FileErrorKind {
     None,
     NotFound,      // no such file
     CannotOpen,    // exists, but cannot be opened for reading
+    NotOwnFile,    // where a file of its own must be: a link, a folder, another name of a file
     ReadFailed,    // opened, but reading it failed
     TooShort,      // a game executable that ends before the parameters do
     NotGameExe,    // no executable signature where a game executable has one
@@ -205,7 +206,8 @@ FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& pla
 // holes kept, and `from` checked to be the same unchanged file from the
 // first read to the rename. check sees `from` first (with its path); `from`
 // must be a file of its own (no link, no other name of any file). A new
-// file gets from's metadata.
+// file gets from's metadata, but writable by its owner whatever from's
+// read-only mark or mode.
 using CopyCheck = std::function<FileError(const QString& fromPath, const SourceFile& from,
                                           const SourceFile* target)>;
 FileError replaceWithCopyOf(const QString& path, const QString& from, const CopyCheck& check,

@@ -68,6 +68,7 @@ enum class Why {
     Missing,     // no such file or folder
     Exists,      // the name is taken
     InUse,       // another program holds the file open (Windows)
+    Denied,      // this user may not do it (EACCES, EPERM, access denied)
     Folder,      // a folder where a file was expected
     NotAFile,    // a pipe, a device, a link where none may be
     ReadOnly,    // marked read-only (Windows)
@@ -117,6 +118,11 @@ QByteArray hashedBytes(const NativeName& name);
 Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry);
 // The entries of the folder whose names start with prefix; plain files only.
 std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix);
+// The entries of the folder, of any kind, whose names differ from name at
+// most in the case of their letters, in the order of their names.
+std::vector<NativeName> namesIgnoringCase(const Folder& folder, const NativeName& name);
+// A name as the user reads it.
+QString decodedName(const NativeName& name);
 void removeEntry(const Folder& folder, const NativeName& name);
 std::uint64_t processId();
 bool processIsGone(std::uint64_t pid);
@@ -162,6 +168,8 @@ enum class MetadataFor {
     Replacement, // exactly the original's mode, attributes and access lists
     Copy,        // the same, set-ID bits only where owner and group are kept,
                  // the read-only mark too, and the modification time
+    Restored,    // as a copy, but writable by its owner: a game executable put
+                 // back from a copy marked read-only must take the next update
 };
 Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind);
 Outcome sync(const Handle& file);

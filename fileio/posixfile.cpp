@@ -491,6 +491,9 @@ Why whyOf(int error) {
         return Why::Exists;
     case EISDIR:
         return Why::Folder;
+    case EACCES:
+    case EPERM:
+        return Why::Denied;
     default:
         return Why::Other;
     }
@@ -622,27 +625,64 @@ Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry) {
     return std::nullopt;
 }
 
-std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix) {
-    std::vector<NativeName> found;
+namespace {
+
+// Calls take with the name of every entry of the folder but . and ..
+template <class Take> void forEachEntry(const Folder& folder, Take take) {
     const int listing = openAt(folder.handle.get(), QByteArrayLiteral("."), O_RDONLY | O_DIRECTORY);
     DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (dir == nullptr) {
         if (listing >= 0) {
             ::close(listing);
         }
-        return found;
+        return;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        struct stat info {};
-        if (name.startsWith(prefix) &&
-            ::fstatat(folder.handle.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode)) {
-            found.push_back(name);
+        if (name != "." && name != "..") {
+            take(name);
         }
     }
     ::closedir(dir);
+}
+
+// Case as a case-blind system folds it in the names the editor looks for:
+// ASCII letters only, every other byte as it is.
+bool equalIgnoringCase(const QByteArray& a, const QByteArray& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
+
+std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix) {
+    std::vector<NativeName> found;
+    forEachEntry(folder, [&](const QByteArray& name) {
+        struct stat info {};
+        if (name.startsWith(prefix) &&
+            ::fstatat(folder.handle.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            found.push_back(name);
+        }
+    });
     return found;
+}
+
+std::vector<NativeName> namesIgnoringCase(const Folder& folder, const NativeName& name) {
+    std::vector<NativeName> found;
+    forEachEntry(folder, [&](const QByteArray& entry) {
+        if (equalIgnoringCase(entry, name)) {
+            found.push_back(entry);
+        }
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QString decodedName(const NativeName& name) {
+    return QFile::decodeName(name);
 }
 
 void removeEntry(const Folder& folder, const NativeName& name) {
@@ -752,9 +792,11 @@ Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind) {
     if (::fstat(from.get(), &original) != 0 || ::fstat(to.get(), &copy) != 0) {
         return systemFailure();
     }
-    const bool isCopy = kind == MetadataFor::Copy;
-    if (Outcome failure = copyMetadata(
-            from.get(), to.get(), isCopy ? copyMode(original, copy) : original.st_mode & 07777)) {
+    const bool isCopy = kind != MetadataFor::Replacement;
+    const mode_t writable = kind == MetadataFor::Restored ? S_IWUSR : 0;
+    if (Outcome failure =
+            copyMetadata(from.get(), to.get(),
+                         isCopy ? copyMode(original, copy) | writable : original.st_mode & 07777)) {
         return failure;
     }
     // A copy is the file as it was, its modification time included; the

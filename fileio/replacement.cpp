@@ -49,6 +49,25 @@ QString inUseText(const QString& path) {
                       : QStringLiteral("is in use by another program");
 }
 
+// Of a name the game's folder holds: the executable or a copy of it.
+bool isGameFile(const QString& path) {
+    return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ||
+           path.contains(QLatin1String(".exe."), Qt::CaseInsensitive);
+}
+
+// A folder this user may not write (on Windows, one under Program Files
+// for a user who is no administrator): what would let the write go ahead.
+QString deniedAdvice(const QString& path) {
+#ifdef Q_OS_WIN
+    const QLatin1String as("as administrator");
+#else
+    const QLatin1String as("as a user who may write there");
+#endif
+    return QStringLiteral("this user may not write there: start Vantrel %1, or %2")
+        .arg(as, isGameFile(path) ? QLatin1String("keep the game in a folder of its own")
+                                  : QLatin1String("choose a folder of your own"));
+}
+
 // Only a regular file holds the editor's data: a pipe would block the open
 // or read as empty, a device has no length of its own, and a rename would
 // put a plain file in their place.
@@ -84,6 +103,11 @@ FileError nothingWritten(FileErrorKind kind, const QString& path, const QString&
         return makeFileError(FileErrorKind::NotWritable, path,
                              QStringLiteral("%1; nothing was written").arg(inUseText(path)));
     }
+    if (why.why == Why::Denied) {
+        return makeFileError(kind, path,
+                             QStringLiteral("%1 (%2): %3; nothing was written")
+                                 .arg(what, reasonOf(why), deniedAdvice(path)));
+    }
     return makeFileError(kind, path,
                          QStringLiteral("%1 (%2); nothing was written").arg(what, reasonOf(why)));
 }
@@ -93,9 +117,26 @@ FileError cannotWrite(const QString& path, const Failure& why) {
         return makeFileError(FileErrorKind::NotWritable, path,
                              QStringLiteral("%1; nothing was written").arg(inUseText(path)));
     }
+    return nothingWritten(FileErrorKind::NotWritable, path, QStringLiteral("cannot be written"),
+                          why);
+}
+
+// The file's own folder is no longer there: moved, renamed or deleted
+// while the editor had it open, which "no such file" would not tell.
+FileError folderGone(const QString& path) {
     return makeFileError(
         FileErrorKind::NotWritable, path,
-        QStringLiteral("cannot be written (%1); nothing was written").arg(reasonOf(why)));
+        QStringLiteral("its folder %1 is gone (moved, renamed or deleted); "
+                       "nothing was written")
+            .arg(native(QDir::cleanPath(QDir(path).absoluteFilePath(QStringLiteral(".."))))));
+}
+
+bool folderIsGone(const QString& path) {
+    Folder folder;
+    NativeName name;
+    split(path, folder.name, name);
+    const Outcome failure = openFolder(folder);
+    return failure && failure->why == Why::Missing;
 }
 
 FileError changed(const QString& path, const QString& what) {
@@ -435,7 +476,7 @@ FileError NewCopy::checkExisting(
     const std::function<FileError(const QString& keptPath, const SourceFile&)>& check,
     bool dryRun) {
     if (const QString why = notOwnFileReason(m_entry, m_original); !why.isEmpty()) {
-        return makeFileError(FileErrorKind::CannotOpen, m_to,
+        return makeFileError(FileErrorKind::NotOwnFile, m_to,
                              QStringLiteral("cannot be used (%1)").arg(why));
     }
     OpenedFile kept(m_to);
@@ -586,10 +627,14 @@ private:
 
 FileError Replacement::locate(ReplacePolicy policy) {
     if (const Outcome failure = resolve(m_path, m_folder.name, m_name)) {
-        return cannotWrite(m_path, *failure);
+        return failure->why == Why::Missing && folderIsGone(m_path) ? folderGone(m_path)
+                                                                    : cannotWrite(m_path, *failure);
     }
     const NameLookup found = lookUp(m_folder, m_name);
     if (const Outcome& failure = found.folderFailure) {
+        if (failure->why == Why::Missing && folderIsGone(m_path)) {
+            return folderGone(m_path);
+        }
         if (failure->why == Why::Missing && policy == ReplacePolicy::ExistingOnly) {
             return notFound(m_path);
         }
@@ -807,24 +852,101 @@ FileError Replacement::rename() {
 
 using platform::firstFailure;
 
-// What stands at a name, its folder opened (an entry is never followed).
+// Whether two names of a folder hold the same bytes (or are one file); a
+// file that cannot be read counts as different. Through a bounded buffer,
+// whatever their size.
+bool sameBytes(const Folder& folder, const NativeName& a, const NativeName& b) {
+    Handle first;
+    Handle second;
+    FileStamp firstStamp;
+    FileStamp secondStamp;
+    if (openForReading(folder, a, first, firstStamp) ||
+        openForReading(folder, b, second, secondStamp)) {
+        return false;
+    }
+    if (firstStamp.sameFile(secondStamp)) {
+        return true;
+    }
+    if (firstStamp.size != secondStamp.size) {
+        return false;
+    }
+    constexpr qint64 kChunk = 64 * 1024;
+    QByteArray left(kChunk, '\0');
+    QByteArray right(kChunk, '\0');
+    for (qint64 offset = 0; offset < firstStamp.size; offset += kChunk) {
+        const qint64 length = std::min(kChunk, firstStamp.size - offset);
+        if (readAt(first, left.data(), length, offset) ||
+            readAt(second, right.data(), length, offset) ||
+            std::memcmp(left.constData(), right.constData(), static_cast<std::size_t>(length)) !=
+                0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The copy beside a file: where it is, and what stands there.
 struct CopyProbe {
+    CopyName name;
     bool exists = false;
     Entry entry;
 };
 
-FileError probeCopy(const CopyName& copy, CopyProbe& probe) {
+// The copy of the file named exe in a folder: an entry named exe with the
+// suffix, whatever the case of the letters of either (a copy made through
+// GP3.EXE on one system and looked for through gp3.exe on another is the
+// same copy). A new one takes the name of the file as the folder spells
+// it. Names that differ only in case are one copy when they hold the same
+// bytes; otherwise which of them holds the original cannot be told.
+// shownFolder is how the user reads the folder, up to the name.
+FileError probeCopy(const NativeName& folderName, const NativeName& exe, const QString& suffix,
+                    const QString& shownFolder, const QString& exePath, CopyProbe& probe) {
     Folder folder;
-    folder.name = copy.folder;
-    Outcome failure = openFolder(folder);
-    if (!failure) {
-        failure = entryAt(folder, copy.name, probe.entry);
+    folder.name = folderName;
+    const NativeName tail = asciiName(suffix.toLatin1());
+    const auto shown = [&](const NativeName& name) { return shownFolder + decodedName(name); };
+    if (const Outcome failure = openFolder(folder)) {
+        probe.name = {folderName, exe + tail, shown(exe + tail)};
+        return failure->why == Why::Missing ? FileError{} : cannotWrite(probe.name.shown, *failure);
     }
-    probe.exists = !failure;
-    if (failure && failure->why != Why::Missing) {
-        return cannotWrite(copy.shown, *failure);
+    const std::vector<NativeName> spellings = namesIgnoringCase(folder, exe);
+    const bool asGiven = std::find(spellings.begin(), spellings.end(), exe) != spellings.end();
+    const NativeName real = asGiven || spellings.empty() ? exe : spellings.front();
+    const std::vector<NativeName> copies = namesIgnoringCase(folder, real + tail);
+    const auto exact = std::find(copies.begin(), copies.end(), real + tail);
+    const NativeName chosen =
+        exact != copies.end() || copies.empty() ? real + tail : copies.front();
+    for (const NativeName& other : copies) {
+        if (other != chosen && !sameBytes(folder, chosen, other)) {
+            return makeFileError(FileErrorKind::NotWritable, exePath,
+                                 QStringLiteral("has two safety copies whose names differ only "
+                                                "in the case of their letters and whose contents "
+                                                "differ, %1 and %2; keep the true one, move the "
+                                                "other away; nothing was written")
+                                     .arg(native(shown(chosen)), native(shown(other))));
+        }
     }
+    // A name that cannot be looked up is reported where the copy is used.
+    probe.name = {folderName, chosen, shown(chosen)};
+    probe.exists = !entryAt(folder, chosen, probe.entry);
     return {};
+}
+
+// The folder of path as the user gave it, up to its name.
+QString shownFolderOf(const QString& path, const NativeName& name) {
+    const QString leaf = decodedName(name);
+    return path.endsWith(leaf) ? path.chopped(leaf.size()) : path + QLatin1Char('/');
+}
+
+// Whether the name given is the located file itself, spelled otherwise
+// (its case, a short form), and no link to it: its copy is beside it.
+bool spellsTheFile(const CopyName& given, const Replacement& r) {
+    Folder folder;
+    folder.name = given.folder;
+    Entry atName;
+    Entry atFile;
+    return !openFolder(folder) && !entryAt(folder, given.name, atName) && atName.regular &&
+           !entryAt(r.folder(), r.name(), atFile) && atName.stamp.sameFile(atFile.stamp);
 }
 
 // The kept copy of the file r has located: the one beside the name given
@@ -833,29 +955,24 @@ FileError probeCopy(const CopyName& copy, CopyProbe& probe) {
 // before still counts. Two that are not one file are refused: which of
 // them holds the original cannot be told.
 FileError chooseKeptCopy(const Replacement& r, const QString& suffix, CopyName& chosen) {
-    const NativeName tail = asciiName(suffix.toLatin1());
-    const CopyName given = copyNameOf(r.path() + suffix);
-    if (given.folder == r.folder().name && given.name == r.name() + tail) {
-        chosen = given;
-        return {};
-    }
-    // A name the system spells otherwise (its case, a short form) but that is
-    // no link keeps its copy beside the name given.
-    CopyProbe atName;
-    CopyProbe atFile;
-    if (probeCopy(copyNameOf(r.path()), atName).ok() && atName.exists && atName.entry.regular &&
-        probeCopy({r.folder().name, r.name(), r.path()}, atFile).ok() && atFile.exists &&
-        atName.entry.stamp.sameFile(atFile.entry.stamp)) {
-        chosen = given;
-        return {};
-    }
-    const CopyName real{r.folder().name, r.name() + tail, shownName(r.folder(), r.name() + tail)};
+    CopyName given;
+    split(r.path(), given.folder, given.name);
+    const QString givenFolder = shownFolderOf(r.path(), given.name);
     CopyProbe atGiven;
-    CopyProbe atReal;
-    if (FileError error = probeCopy(given, atGiven); !error.ok()) {
+    if (FileError error =
+            probeCopy(given.folder, given.name, suffix, givenFolder, r.path(), atGiven);
+        !error.ok()) {
         return error;
     }
-    if (FileError error = probeCopy(real, atReal); !error.ok()) {
+    if ((given.folder == r.folder().name && given.name == r.name()) || spellsTheFile(given, r)) {
+        chosen = atGiven.name;
+        return {};
+    }
+    const QString real = shownName(r.folder(), r.name());
+    CopyProbe atReal;
+    if (FileError error = probeCopy(r.folder().name, r.name(), suffix,
+                                    shownFolderOf(real, r.name()), r.path(), atReal);
+        !error.ok()) {
         return error;
     }
     if (atGiven.exists && atReal.exists && !atGiven.entry.stamp.sameFile(atReal.entry.stamp)) {
@@ -864,9 +981,9 @@ FileError chooseKeptCopy(const Replacement& r, const QString& suffix, CopyName& 
                                             "%1 beside its name and %2 beside the file it leads "
                                             "to; keep the true one, move the other away; nothing "
                                             "was written")
-                                 .arg(native(given.shown), native(real.shown)));
+                                 .arg(native(atGiven.name.shown), native(atReal.name.shown)));
     }
-    chosen = atGiven.exists ? given : real;
+    chosen = atGiven.exists ? atGiven.name : atReal.name;
     return {};
 }
 
@@ -1034,7 +1151,7 @@ FileError replaceWithCopyAt(Replacement& r, const CopyName& fromName, const Copy
         return cannotOpen(from, *failure);
     }
     if (const QString why = notOwnFileReason(entry, FileStamp{}); !why.isEmpty()) {
-        return makeFileError(FileErrorKind::CannotOpen, from,
+        return makeFileError(FileErrorKind::NotOwnFile, from,
                              QStringLiteral("cannot be used (%1)").arg(why));
     }
     if (const Outcome failure = attempt(FileOp::Open, from, [&] {
@@ -1046,7 +1163,7 @@ FileError replaceWithCopyAt(Replacement& r, const CopyName& fromName, const Copy
         const FileStamp target = r.exists() ? r.original() : FileStamp{};
         const QString why = notOwnFileReason(entry, target);
         if (!why.isEmpty() || !copy.m_stamp.sameFile(entry.stamp)) {
-            return makeFileError(FileErrorKind::CannotOpen, from,
+            return makeFileError(FileErrorKind::NotOwnFile, from,
                                  QStringLiteral("cannot be used (%1)")
                                      .arg(why.isEmpty() ? QStringLiteral("it was replaced while "
                                                                          "it was opened")
@@ -1074,13 +1191,13 @@ FileError replaceWithCopyAt(Replacement& r, const CopyName& fromName, const Copy
         return error;
     }
     // A new file is made as a copy of the copy: its mode, owner, access
-    // lists and attributes are the copy's.
+    // lists and attributes are the copy's, but it is writable by its owner.
     const Handle& metadataFrom = r.exists() ? r.source() : copy.m_file;
     return firstFailure({
         [&] { return r.copyFrom(copy.m_file, copy.m_stamp, from); },
         [&] {
             return r.complete(&metadataFrom,
-                              r.exists() ? MetadataFor::Replacement : MetadataFor::Copy);
+                              r.exists() ? MetadataFor::Replacement : MetadataFor::Restored);
         },
         fromUnchanged,
         [&] { return r.commit(nullptr); },

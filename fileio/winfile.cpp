@@ -308,6 +308,9 @@ Why whyOf(DWORD error) {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
         return Why::Exists;
     }
+    if (error == ERROR_ACCESS_DENIED) {
+        return Why::Denied;
+    }
     return Why::Other;
 }
 
@@ -473,23 +476,57 @@ Outcome entryAt(const Folder& folder, const NativeName& name, Entry& entry) {
     return std::nullopt;
 }
 
-std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix) {
-    std::vector<NativeName> found;
+namespace {
+
+// Calls take with every entry of the folder whose name matches pattern
+// (a name in it, with wildcards), but . and ..
+template <class Take> void forEachEntry(const Folder& folder, const QString& pattern, Take take) {
     WIN32_FIND_DATAW entry{};
-    const std::wstring pattern = wide(folder.name + QString::fromLatin1(prefix)) + L'*';
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                             FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        return found;
+    const std::wstring search = wide(folder.name + pattern);
+    const HANDLE found = ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &entry,
+                                            FindExSearchNameMatch, nullptr, 0);
+    if (found == INVALID_HANDLE_VALUE) {
+        return;
     }
     do {
-        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((entry.dwFileAttributes & kNotPlain) == 0) {
-            found.push_back(QString::fromWCharArray(entry.cFileName));
+        const QString name = QString::fromWCharArray(entry.cFileName);
+        if (name != QLatin1String(".") && name != QLatin1String("..")) {
+            take(name, entry.dwFileAttributes);
         }
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileW(found, &entry));
+    ::FindClose(found);
+}
+
+} // namespace
+
+std::vector<NativeName> plainFilesStartingWith(const Folder& folder, const QByteArray& prefix) {
+    std::vector<NativeName> found;
+    forEachEntry(folder, QString::fromLatin1(prefix) + QLatin1Char('*'),
+                 [&](const QString& name, DWORD attributes) {
+                     constexpr DWORD kNotPlain =
+                         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+                     if ((attributes & kNotPlain) == 0) {
+                         found.push_back(name);
+                     }
+                 });
     return found;
+}
+
+// Every entry is listed, not the name alone: where the folder tells case
+// apart (Wine on a Linux file system), a search by the name finds only one.
+std::vector<NativeName> namesIgnoringCase(const Folder& folder, const NativeName& name) {
+    std::vector<NativeName> found;
+    forEachEntry(folder, QStringLiteral("*"), [&](const QString& entry, DWORD) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            found.push_back(entry);
+        }
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QString decodedName(const NativeName& name) {
+    return name;
 }
 
 void removeEntry(const Folder& folder, const NativeName& name) {
@@ -599,10 +636,10 @@ Outcome giveMetadata(const Handle& from, const Handle& to, MetadataFor kind) {
     if (!info) {
         return systemFailure();
     }
-    const bool isCopy = kind == MetadataFor::Copy;
+    const bool isCopy = kind != MetadataFor::Replacement;
     return result([&] {
         return copyMetadata(from.get(), to.get(), info->file.dwFileAttributes,
-                            isCopy ? kCopiedAttributes : kKeptAttributes,
+                            kind == MetadataFor::Copy ? kCopiedAttributes : kKeptAttributes,
                             isCopy ? &info->basic.LastWriteTime : nullptr);
     });
 }

@@ -6,6 +6,7 @@
 #include "model/fields.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <functional>
@@ -158,16 +159,34 @@ FileError keptCopyError(const QString& copy, const SourceFile& kept, const QStri
     return otherLengthError(copy, kept.size(), exePath, exeSize);
 }
 
+// A safety copy that is there but cannot be read now (held by another
+// program, or not readable by this user) may well be the true one: moved
+// away, the next update would keep the file as it is now instead.
+FileError copyUnreadable(const FileError& error, const QString& path, const QString& copy) {
+    return makeFileError(error.kind, path,
+                         QStringLiteral("its safety copy %1 cannot be read now: %2; close the "
+                                        "program that holds it (or give this user access to it) "
+                                        "and try again; nothing was written")
+                             .arg(native(copy), error.reason));
+}
+
+bool isUnreadable(const FileError& error) {
+    return error.kind == FileErrorKind::CannotOpen || error.kind == FileErrorKind::ReadFailed;
+}
+
 // An error of the safety copy, as the update of the executable reports it:
-// one that is there and unusable must be moved away; one that could not be
-// made leaves the executable as it was.
+// one that is there and could not restore it must be moved away; one that
+// cannot be read now must be let go; one that could not be made leaves the
+// executable as it was.
 FileError updateError(const FileError& error, const QString& path, const QString& copy) {
     if (error.path != copy) {
         return error;
     }
+    if (isUnreadable(error)) {
+        return copyUnreadable(error, path, copy);
+    }
     switch (error.kind) {
-    case FileErrorKind::CannotOpen:
-    case FileErrorKind::ReadFailed:
+    case FileErrorKind::NotOwnFile:
     case FileErrorKind::TooShort:
     case FileErrorKind::NotGameExe:
         return makeFileError(FileErrorKind::NotGameExe, path,
@@ -183,9 +202,24 @@ FileError updateError(const FileError& error, const QString& path, const QString
     }
 }
 
-// The safety copy is the one file Vantrel never writes into.
+// An update that made the safety copy and then failed has written that
+// copy, and only that: gp3.exe is as it was.
+FileError copyMadeThenRefused(const FileError& error, const QString& path, const QString& copy) {
+    QString reason = error.path == path ? error.reason : error.message();
+    const QLatin1String nothing("; nothing was written");
+    if (reason.endsWith(nothing)) {
+        reason.chop(nothing.size());
+    }
+    return makeFileError(error.kind, path,
+                         QStringLiteral("made the safety copy %1, which is kept; then %2; %3 was "
+                                        "left as it was")
+                             .arg(native(copy), reason, native(QFileInfo(path).fileName())));
+}
+
+// The safety copy is the one file Vantrel never writes into, in any case of
+// its letters.
 FileError safetyCopyTargetError(const QString& path) {
-    if (!path.endsWith(QLatin1String(kSafetyCopySuffix))) {
+    if (!path.endsWith(QLatin1String(kSafetyCopySuffix), Qt::CaseInsensitive)) {
         return {};
     }
     return makeFileError(FileErrorKind::NotWritable, path,
@@ -511,6 +545,10 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
             options.written->values[indexInMap(*exeUpdateOrder()[step])] = plan.patches[step].bytes;
         }
     }
+    if (result.originalKept && !options.dryRun && !error.ok() &&
+        error.kind != FileErrorKind::NotDurable) {
+        return copyMadeThenRefused(error, path, result.keptCopy);
+    }
     return updateError(error, path, result.keptCopy);
 }
 
@@ -533,6 +571,9 @@ FileError RestoreExe(const QString& path, bool dryRun) {
                              QStringLiteral("no such file: there is no safety copy to restore "
                                             "%1 from (the first update makes it)")
                                  .arg(native(path)));
+    }
+    if (isUnreadable(error) && !copy.isEmpty() && error.path == copy) {
+        return copyUnreadable(error, path, copy);
     }
     return error;
 }

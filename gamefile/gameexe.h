@@ -148,8 +148,8 @@ FileError checkUpdate(const QString& path);
 // Puts the safety copy back over path (or in its place when it is gone) as
 // an update replaces a file: copied with bounded memory, holes kept, the
 // copy checked to stay the same file, unchanged, throughout; a new file gets
-// the copy's metadata. The copy must be a file of its own (no link, no
-// other name of any file), a game executable long enough for the map and,
+// the copy's metadata, but is writable whatever the copy's read-only mark. The copy must be a file
+// of its own (no link, no other name of any file), a game executable long enough for the map and,
 // when path exists, of its length (no update changes the length). The copy
 // is kept, so a later update finds it and makes none. A dry run makes every
 // step before the first write.

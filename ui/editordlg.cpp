@@ -18,12 +18,14 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QIconEngine>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -40,6 +42,7 @@ namespace {
 const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
+const QString kRestoreItem = QStringLiteral("&Restore gp3.exe from Its Safety Copy...");
 
 // The window menu's own items, after the platform's: the system menu's on
 // Windows, the context menu's elsewhere.
@@ -50,6 +53,7 @@ struct WindowMenuItem {
 const WindowMenuItem kWindowMenuItems[] = {
     {kChangeGameFolderCommand, QStringLiteral("Change &Game Folder...")},
     {kAboutCommand, kAboutItem},
+    {kRestoreCommand, kRestoreItem},
 };
 
 // The system menu is the window's own only on Windows itself; under Wine a
@@ -229,18 +233,53 @@ QString joinedNotes(const QStringList& notes) {
     return present.join(QLatin1Char('\n'));
 }
 
+// A path as a command line takes it.
+QString quotedIfSpaced(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    return native.contains(QLatin1Char(' ')) ? QLatin1Char('"') + native + QLatin1Char('"')
+                                             : native;
+}
+
+// The command line's program as a player can start it: by its full path
+// where it is installed beside the editor (on Windows nothing puts it on the
+// PATH), else by its name.
+QString cliCommand() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("vantrel-cli.exe");
+#else
+    const QString name = QStringLiteral("vantrel-cli");
+#endif
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(beside).isFile() ? quotedIfSpaced(beside) : name;
+}
+
+// Where the window's own items are: the system menu on Windows itself,
+// else the context menu.
+QString whereTheMenuIs() {
+    return aboutInContextMenu()
+               ? QCoreApplication::translate("vantrel::ui::CEditorDlg",
+                                             "the window's menu (right-click in the window)")
+               : QCoreApplication::translate("vantrel::ui::CEditorDlg",
+                                             "the window's system menu (the icon at the left "
+                                             "of its title)");
+}
+
+// The item's text as a sentence names it.
+QString itemText(const QString& item) {
+    return QString(item).remove(QLatin1Char('&'));
+}
+
 // What the update kept, when it made the safety copy; empty otherwise.
 QString safetyCopyNote(const QString& exePath, const QString& copyMade) {
     if (copyMade.isEmpty()) {
         return {};
     }
-    const QString exe = QFileInfo(exePath).fileName();
     return QCoreApplication::translate(
                "vantrel::ui::CEditorDlg",
-               "%1 as it was before this first update is kept beside it as %2. To undo the "
-               "update, run \"vantrel-cli restore %1\" in the game folder, or copy %2 back "
-               "over %1.")
-        .arg(exe, QFileInfo(copyMade).fileName());
+               "%1 as it was before Vantrel first wrote into it is kept beside it as %2. To undo "
+               "the update, choose \"%3\" in %4, or run %5 restore %6")
+        .arg(QFileInfo(exePath).fileName(), QFileInfo(copyMade).fileName(), itemText(kRestoreItem),
+             whereTheMenuIs(), cliCommand(), quotedIfSpaced(exePath));
 }
 
 // True when the folder holds gp3.exe, in any case of letters.
@@ -271,7 +310,7 @@ void CEditorDlg::OnInitDialog(const QString& fileToLoad) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    appendAboutToSystemMenu();
+    appendToSystemMenu();
     setWindowIcon(applicationIcon());
     connectCommands();
     addShortcuts();
@@ -375,7 +414,7 @@ bool CEditorDlg::answerFileDrag(QEvent* event) {
     return true;
 }
 
-void CEditorDlg::appendAboutToSystemMenu() {
+void CEditorDlg::appendToSystemMenu() {
 #ifdef Q_OS_WIN
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (menu) {
@@ -453,6 +492,9 @@ bool CEditorDlg::OnSysCommand(unsigned commandId) {
     }
     case kChangeGameFolderCommand:
         OnChangeGameFolder();
+        return true;
+    case kRestoreCommand:
+        OnRestoreExe();
         return true;
     default:
         return false;
@@ -718,11 +760,21 @@ void CEditorDlg::OnUpdateExe() {
     options.written = &written;
     QString copyMade;
     const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
-    const QString notes = joinedNotes({keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp),
-                                       safetyCopyNote(m_exePath, copyMade)});
+    const QString keptChanges = keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp);
     if (written.isSet()) {
         m_exeRead = written;
     }
+    if (copyMade.isEmpty()) {
+        copyMade = m_copyNotYetNamed;
+    }
+    if (!error.ok() && error.kind != FileErrorKind::NotDurable) {
+        // The copy stays; the Done box of the update that succeeds names it.
+        m_copyNotYetNamed = copyMade;
+        reportExeError(error);
+        return;
+    }
+    m_copyNotYetNamed.clear();
+    const QString notes = joinedNotes({keptChanges, safetyCopyNote(m_exePath, copyMade)});
     if (error.kind == FileErrorKind::NotDurable) {
         platform().showMessage(
             this, {tr("GP3.exe was updated, but it may not survive a power cut.\n\n%1")
@@ -730,12 +782,83 @@ void CEditorDlg::OnUpdateExe() {
                    tr("Update Complete"), QMessageBox::Warning, QMessageBox::Ok, notes});
         return;
     }
-    if (!error.ok()) {
-        reportExeError(error);
-        return;
-    }
     platform().showMessage(
         this, {tr("Done."), tr("Update Complete"), QMessageBox::NoIcon, QMessageBox::Ok, notes});
+}
+
+QString CEditorDlg::restoreTarget() {
+    if (!m_exePath.isEmpty()) {
+        return m_exePath;
+    }
+    return QFileInfo(gameDirFile(QString::fromLatin1(kExeFileName))).absoluteFilePath();
+}
+
+// The copy keeps the original's modification time; the time it was made
+// is its birth, where the system keeps one.
+bool CEditorDlg::confirmRestore(const QString& exePath, const QString& copy) {
+    const QFileInfo copyInfo(copy);
+    const QDateTime made =
+        copyInfo.birthTime().isValid() ? copyInfo.birthTime() : copyInfo.lastModified();
+    QString question =
+        tr("Put back %1 as it was before Vantrel first wrote into it, from its safety copy %2, "
+           "made %3?\n\nEvery change written into %1 since then is undone, and the pages show "
+           "the values of the restored file: values neither written nor saved are lost.")
+            .arg(QFileInfo(exePath).fileName(), QDir::toNativeSeparators(copy),
+                 QLocale().toString(made, QLocale::ShortFormat));
+    ExeFingerprint fingerprint;
+    if (readExeFingerprint(exePath, fingerprint).ok() && !fingerprint.agrees()) {
+        question = unlikeTheGameText(exePath, fingerprint) + QStringLiteral(".\n\n") + question;
+    }
+    return platform().showMessage(this, {question, tr("Confirm Restore"), QMessageBox::Question,
+                                         QMessageBox::Yes | QMessageBox::No, QString(),
+                                         QMessageBox::No}) == QMessageBox::Yes;
+}
+
+// As vantrel-cli restore: the copy's checks, then the copy put back over
+// gp3.exe (or in its place), replacing it only once complete.
+void CEditorDlg::OnRestoreExe() {
+    const QString exePath = restoreTarget();
+    const QString copy = safetyCopyPath(exePath);
+    if (const FileError error = checkRestore(exePath); !error.ok()) {
+        if (error.kind == FileErrorKind::NotFound && error.path == copy) {
+            tell(this,
+                 tr("There is no safety copy of %1 to restore it from: %2 is not there. The "
+                    "first update makes it.")
+                     .arg(QFileInfo(exePath).fileName(), QDir::toNativeSeparators(copy)),
+                 kAppTitle, QMessageBox::Information);
+        } else {
+            tell(this,
+                 tr("%1 was not restored.\n\n%2")
+                     .arg(QFileInfo(exePath).fileName(), error.message()),
+                 kAppTitle, QMessageBox::Warning);
+        }
+        return;
+    }
+    if (!confirmRestore(exePath, copy)) {
+        return;
+    }
+    const FileError error = RestoreExe(exePath);
+    if (!error.ok() && error.kind != FileErrorKind::NotDurable) {
+        tell(this,
+             tr("%1 was not restored.\n\n%2").arg(QFileInfo(exePath).fileName(), error.message()),
+             kAppTitle, QMessageBox::Warning);
+        return;
+    }
+    m_exePath = exePath;
+    if (!importExe(m_exePath).ok()) {
+        return;
+    }
+    if (error.kind == FileErrorKind::NotDurable) {
+        tell(this,
+             tr("%1 was restored, but it may not survive a power cut.\n\n%2")
+                 .arg(QFileInfo(exePath).fileName(), error.message()),
+             kAppTitle, QMessageBox::Warning);
+        return;
+    }
+    tell(this,
+         tr("%1 is as it was before Vantrel first wrote into it; the pages show its values.")
+             .arg(QFileInfo(exePath).fileName()),
+         tr("Restore Complete"), QMessageBox::NoIcon);
 }
 
 // A name ending in .json is saved as a pack, any other as a physics file.

@@ -75,6 +75,8 @@ public:
     void OnHelpPage();
     // The folder question, then an import from the folder chosen.
     void OnChangeGameFolder();
+    // Puts gp3.exe back from its safety copy, after asking, and imports it.
+    void OnRestoreExe();
     // True when the command was one of the window menu's own items.
     bool OnSysCommand(unsigned commandId);
 
@@ -101,6 +103,9 @@ private:
     // gp3.exe as it was last read or written: Update asks before it writes
     // over a value another program changed since.
     ExeReading m_exeRead;
+    // The safety copy an update made but could not yet name in its Done box
+    // (the update failed after making it); empty otherwise.
+    QString m_copyNotYetNamed;
 
     // Before the pages, which become its children: destroyed first, it would delete them twice.
     CPropertySheet m_sheet;
@@ -117,7 +122,7 @@ private:
     void takeFileDropsOfChildren();
     // True when the event was a drag or drop of files, now answered.
     bool answerFileDrag(QEvent* event);
-    void appendAboutToSystemMenu();
+    void appendToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
     // Started where there is no game: the remembered game folder, else the
@@ -146,6 +151,11 @@ private:
     void refreshAsTyped(TypedWeight weight);
     void reportExeNotFound();
     void reportExeError(const FileError& error);
+    // Where a restore puts gp3.exe: the file the editor reads, or where the
+    // game directory would hold it.
+    QString restoreTarget();
+    // The question before a restore; false when the user says no.
+    bool confirmRestore(const QString& exePath, const QString& copy);
     // Reads the three pages; stops at the first that refuses an entry.
     bool readPages();
     Records records();

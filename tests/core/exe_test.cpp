@@ -2,14 +2,17 @@
 #include "gamefile/gameexe.h"
 #include "model/defaults.h"
 #include "model/derived.h"
+#include "physfile/physfile.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace vantrel {
@@ -226,6 +229,35 @@ TEST_F(GameExe, UpdateRefusalsLeaveTheFileAsItWas) {
     EXPECT_EQ(error.kind, FileErrorKind::TooShort);
     EXPECT_TRUE(error.reason.contains("1249672")) << error.reason.toStdString();
     EXPECT_EQ(test::readAll(shortPath), shortExe.bytes());
+}
+
+// The game folder moved or deleted while the editor has it open: "no such
+// file" or "cannot create a temporary file" would not say what happened.
+TEST_F(GameExe, AFolderThatIsGoneIsNamedAsGone) {
+    const QString folder = m_dir.filePath(QStringLiteral("Grand Prix 3"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ParameterSet set = test::factorySet();
+    const struct {
+        const char* name;
+        std::function<FileError(const QString& path)> write;
+        const char* file;
+    } cases[] = {
+        {"Update", [&](const QString& path) { return UpdateExe(path, set.records()); }, "gp3.exe"},
+        {"Restore", [](const QString& path) { return RestoreExe(path); }, "gp3.exe"},
+        {"Save", [&](const QString& path) { return SavePhysicsFile(path, set.records()); },
+         "car.qvp"},
+    };
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.file);
+        const FileError error = c.write(path);
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+        EXPECT_EQ(error.reason, QStringLiteral("its folder %1 is gone (moved, renamed or deleted); "
+                                               "nothing was written")
+                                    .arg(QDir::toNativeSeparators(folder)));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
 }
 
 TEST_F(GameExe, UpdateOfAFileEndingExactlyAtTheMapKeepsItsLength) {

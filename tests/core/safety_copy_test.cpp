@@ -2,6 +2,7 @@
 // beside gp3.exe, and restoring from that copy.
 #include "fileio/fileio.h"
 #include "gamefile/gameexe.h"
+#include "support/nth_fault.h"
 #include "support/synthetic_exe.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 namespace vantrel {
 namespace {
 
+using test::FailOn;
 using test::readAll;
 using test::SyntheticExe;
 using test::writeAll;
@@ -355,6 +357,196 @@ TEST_F(SafetyCopy, RestoreRefusesACopyThatCouldNotRestoreIt) {
     }
 }
 
+// --- Names in any case of their letters ---
+
+// A game copied from Windows may spell its executable GP3.EXE; a copy made
+// through one spelling is found through any other, on every system.
+QStringList sortedNames(QStringList names) {
+    names.sort();
+    return names;
+}
+
+struct CaseCase {
+    const char* name;
+    const char* exe;  // as the folder spells it
+    const char* copy; // as the build that made the copy named it
+};
+
+// The Windows build named the copy after the name it opened, gp3.exe; the
+// Linux build after the folder's spelling; a case-blind tool may have
+// changed the suffix's case too.
+constexpr CaseCase kCopiesInAnyCase[] = {
+    {"LowerBesideLower", "gp3.exe", "gp3.exe.vantrel-original"},
+    {"WindowsBuildBesideUpper", "GP3.EXE", "gp3.exe.vantrel-original"},
+    {"LinuxBuildBesideUpper", "GP3.EXE", "GP3.EXE.vantrel-original"},
+    {"UpperBesideLower", "gp3.exe", "GP3.EXE.vantrel-original"},
+    {"MixedBesideMixed", "Gp3.Exe", "gP3.eXe.vantrel-original"},
+    {"SuffixInUpperCase", "Gp3.exe", "GP3.EXE.VANTREL-ORIGINAL"},
+};
+
+TEST_F(SafetyCopy, ACopyIsFoundWhateverTheCaseOfEitherName) {
+    const QByteArray original = SyntheticExe(test::kSyntheticExeSize, 6).bytes();
+    const QByteArray changed = SyntheticExe().putStoredValues(test::editedSet().records()).bytes();
+    for (const CaseCase& c : kCopiesInAnyCase) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QLatin1String(c.exe));
+        const QString copy = dir.filePath(QLatin1String(c.copy));
+        put(exe, changed);
+        put(copy, original);
+        const FileState copyBefore = FileState::of(copy);
+        EXPECT_EQ(safetyCopyPath(exe), copy);
+
+        QString made = QStringLiteral("stale");
+        ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), &made).ok());
+        EXPECT_EQ(made, QString()) << "a second copy was made";
+        const QStringList both = sortedNames({c.exe, c.copy});
+        EXPECT_EQ(test::entriesOf(dir.path()), both);
+
+        const FileError restored = RestoreExe(exe);
+        ASSERT_TRUE(restored.ok()) << restored.message().toStdString();
+        EXPECT_EQ(readAll(exe), original);
+        EXPECT_EQ(FileState::of(copy), copyBefore);
+        EXPECT_EQ(test::entriesOf(dir.path()), both);
+
+        // With gp3.exe gone, the copy brings it back under the name given.
+        ASSERT_TRUE(QFile::remove(exe));
+        ASSERT_TRUE(RestoreExe(exe).ok());
+        EXPECT_EQ(readAll(exe), original);
+    }
+}
+
+TEST_F(SafetyCopy, ANewCopyTakesTheNameOfTheFileAsTheFolderSpellsIt) {
+    for (const char* name : {"gp3.exe", "GP3.EXE", "Gp3.Exe"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QLatin1String(name));
+        const QByteArray original = SyntheticExe().bytes();
+        put(exe, original);
+        QString made;
+        ASSERT_TRUE(UpdateExe(exe, test::editedSet().records(), &made).ok());
+        const QString expected = QLatin1String(name) + QStringLiteral(".vantrel-original");
+        EXPECT_EQ(made, dir.filePath(expected));
+        EXPECT_EQ(test::entriesOf(dir.path()), sortedNames({name, expected}));
+        EXPECT_EQ(readAll(dir.filePath(expected)), original);
+    }
+}
+
+// Only a folder that tells upper from lower case can hold both names.
+TEST_F(SafetyCopy, TwoCopiesInDifferentCaseAreOneWhenTheirBytesAreTheSame) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows' names are case-blind: a folder holds one of the two";
+#endif
+    const QByteArray original = SyntheticExe(test::kSyntheticExeSize, 7).bytes();
+    const QByteArray other = SyntheticExe(test::kSyntheticExeSize, 8).bytes();
+    const QString exe = m_dir.filePath(QStringLiteral("GP3.EXE"));
+    const QString upper = m_dir.filePath(QStringLiteral("GP3.EXE.vantrel-original"));
+    const QString lower = m_dir.filePath(QStringLiteral("gp3.exe.vantrel-original"));
+    const QByteArray current = SyntheticExe().putStoredValues(test::editedSet().records()).bytes();
+
+    // The same bytes: one copy, the one named after the file.
+    put(exe, current);
+    put(upper, original);
+    put(lower, original);
+    EXPECT_EQ(safetyCopyPath(exe), upper);
+    QString made = QStringLiteral("stale");
+    ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), &made).ok());
+    EXPECT_EQ(made, QString());
+    ASSERT_TRUE(RestoreExe(exe).ok());
+    EXPECT_EQ(readAll(exe), original);
+
+    // Other bytes: which of them is the original cannot be told.
+    put(exe, current);
+    put(lower, other);
+    const FileState exeBefore = FileState::of(exe);
+    const auto namesBoth = [&](const FileError& error) {
+        EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("two safety copies")));
+        EXPECT_TRUE(error.reason.contains(upper)) << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.contains(lower)) << error.reason.toStdString();
+    };
+    for (const bool dryRun : {true, false}) {
+        UpdateOptions options;
+        options.dryRun = dryRun;
+        namesBoth(UpdateExe(exe, test::factorySet().records(), &made, options));
+        namesBoth(RestoreExe(exe, dryRun));
+    }
+    EXPECT_EQ(FileState::of(exe), exeBefore);
+    EXPECT_EQ(readAll(upper), original);
+    EXPECT_EQ(readAll(lower), other);
+    EXPECT_EQ(entries().size(), 3);
+}
+
+// Vantrel never writes into a safety copy, whatever the case of its name.
+TEST_F(SafetyCopy, ACopyIsNeverTheTargetOfAnUpdateInAnyCase) {
+    const QString copy = m_dir.filePath(QStringLiteral("GP3.EXE.VANTREL-ORIGINAL"));
+    const QByteArray original = SyntheticExe().bytes();
+    put(copy, original);
+    const FileError error = UpdateExe(copy, test::editedSet().records());
+    EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("is a safety copy")));
+    EXPECT_EQ(readAll(copy), original);
+}
+
+// A copy kept read-only (a game installed from CD) must not make gp3.exe
+// read-only when it is put back: the next update would be refused.
+TEST_F(SafetyCopy, ARestoredFileIsWritableWhateverTheCopysReadOnlyMark) {
+    const QByteArray original = SyntheticExe().bytes();
+    put(copyPath(), original);
+    ASSERT_TRUE(QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::ReadGroup));
+    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    EXPECT_EQ(readAll(exePath()), original);
+    EXPECT_TRUE(QFile::permissions(exePath()) & QFile::WriteOwner);
+    EXPECT_FALSE(QFile::permissions(copyPath()) & QFile::WriteOwner) << "the copy was changed";
+    ASSERT_TRUE(update().ok());
+    ASSERT_TRUE(QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::WriteOwner));
+}
+
+// The first update keeps its copy even when gp3.exe cannot then be
+// replaced, and says so: the copy is there, gp3.exe as it was.
+TEST_F(SafetyCopy, AFirstUpdateThatFailsAfterTheCopySaysWhatItDid) {
+    const QByteArray original = SyntheticExe().bytes();
+    put(exePath(), original);
+    QString made;
+    FileError error;
+    {
+        const FailOn fault(FileOp::Rename, exePath());
+        error = update(&made);
+    }
+    EXPECT_EQ(error.kind, FileErrorKind::WriteFailed) << error.message().toStdString();
+    EXPECT_EQ(made, copyPath());
+    EXPECT_TRUE(error.reason.contains(QStringLiteral("made the safety copy ") +
+                                      QDir::toNativeSeparators(copyPath())))
+        << error.reason.toStdString();
+    EXPECT_TRUE(error.reason.endsWith(QStringLiteral("gp3.exe was left as it was")))
+        << error.reason.toStdString();
+    EXPECT_FALSE(error.reason.contains(QStringLiteral("nothing was written")));
+    EXPECT_EQ(readAll(exePath()), original);
+    EXPECT_EQ(readAll(copyPath()), original);
+}
+
+// A copy that is there but cannot be read now (held by another program,
+// not readable by this user) may be the true one: the way on is to let it
+// be read, never to move it away.
+TEST_F(SafetyCopy, ACopyThatCannotBeReadNowIsToBeLetGoNotMovedAway) {
+    const QByteArray original = SyntheticExe().bytes();
+    put(exePath(), original);
+    put(copyPath(), original);
+    const FailOn fault(FileOp::Open, copyPath());
+    for (const FileError& error : {update(), RestoreExe(exePath())}) {
+        EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(exePath()) +
+                                               QStringLiteral(": its safety copy")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("close the program that holds it")))
+            << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.endsWith(QStringLiteral("nothing was written")));
+        EXPECT_FALSE(error.reason.contains(QStringLiteral("away"))) << error.reason.toStdString();
+    }
+    EXPECT_EQ(readAll(exePath()), original);
+    EXPECT_EQ(readAll(copyPath()), original);
+}
+
+// --- The copy itself ---
 // --- The copy itself ---
 
 TEST_F(SafetyCopy, CopyToNewFileCopiesContentAndModeAndNeverReplaces) {

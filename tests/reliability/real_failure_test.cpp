@@ -454,6 +454,16 @@ TEST_P(WithoutPermission, IsRefusedAndChangesNothing) {
         EXPECT_EQ(contentOf(path), *c.existing);
         EXPECT_EQ(modeOf(path), c.fileMode);
     }
+    // A write refused for want of permission says what would let it go ahead.
+    if (c.expected == FileErrorKind::NotWritable) {
+        const std::string way = c.fileName == kExeName ? "keep the game in a folder of its own"
+                                                       : "choose a folder of your own";
+        EXPECT_NE(outcome.message.find("this user may not write there: start Vantrel as a user "
+                                       "who may write there, or " +
+                                       way + "; nothing was written"),
+                  std::string::npos)
+            << outcome.message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

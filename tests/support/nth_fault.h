@@ -60,6 +60,28 @@ private:
     std::function<void()> m_act;
 };
 
+// Fails one operation on one file every time it comes, as a system that
+// refuses it: the rename over gp3.exe, say, after its safety copy is made.
+class FailOn : public FaultInjector {
+public:
+    FailOn(FileOp op, QString path)
+        : m_op(op)
+        , m_path(std::move(path)) {
+        setFaultInjector(this);
+    }
+    ~FailOn() override { setFaultInjector(nullptr); }
+    FailOn(const FailOn&) = delete;
+    FailOn& operator=(const FailOn&) = delete;
+
+    bool shouldFail(FileOp op, const QString& path) override {
+        return op == m_op && path == m_path;
+    }
+
+private:
+    FileOp m_op;
+    QString m_path;
+};
+
 inline const char* opName(FileOp op) {
     switch (op) {
     case FileOp::Open:

@@ -1052,6 +1052,9 @@ void EditorTest::aboutBoxFromTheSystemMenu() {
     wchar_t item[64] = {};
     QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0010, item, 64, MF_BYCOMMAND) > 0);
     QCOMPARE(QString::fromWCharArray(item), QStringLiteral("&About Quorvel..."));
+    QVERIFY(GetMenuStringW(GetSystemMenu(window, FALSE), 0x0030, item, 64, MF_BYCOMMAND) > 0);
+    QCOMPARE(QString::fromWCharArray(item),
+             QStringLiteral("&Restore gp3.exe from Its Safety Copy..."));
     QString title;
     whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
         title = box->windowTitle();
@@ -1095,9 +1098,10 @@ void EditorTest::aboutBoxFromTheContextMenu() {
         title = box->windowTitle();
         box->accept();
     });
-    QCOMPARE(chooseFromContextMenu(*editor, QStringLiteral("&About Quorvel...")),
-             (QStringList{QStringLiteral("Change &Game Folder..."),
-                          QStringLiteral("&About Quorvel...")}));
+    QCOMPARE(
+        chooseFromContextMenu(*editor, QStringLiteral("&About Quorvel...")),
+        (QStringList{QStringLiteral("Change &Game Folder..."), QStringLiteral("&About Quorvel..."),
+                     QStringLiteral("&Restore gp3.exe from Its Safety Copy...")}));
     QCOMPARE(title, QStringLiteral("About Quorvel"));
 }
 

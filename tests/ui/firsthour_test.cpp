@@ -3,9 +3,11 @@
 // game remembered, or asks where the game is and remembers it; started on a
 // physics file or a pack it loads the file onto the game; Change Game
 // Folder opens another game; a gp3.exe unlike the game is named as such
-// before anything is written into it; the first update says what it kept.
+// before anything is written into it; the first update says what it kept,
+// and the window's menu puts it back.
 
 #include "support/editor_support.h"
+#include "support/nth_fault.h"
 #include "support/own_home.h"
 #include "support/synthetic_exe.h"
 
@@ -15,9 +17,11 @@
 #include "ui/gamefolder.h"
 #include "ui/winefont.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,10 +48,25 @@ const QString kUnlikeMass =
 const QString kWriteAnyway =
     QStringLiteral("gp3.exe does not look like the Grand Prix 3 executable this editor knows: its "
                    "two copies of the mass differ (605 and 1.2e-244).\n\nWrite into it anyway?");
-const QString kKeptNote = QStringLiteral(
-    "gp3.exe as it was before this first update is kept beside it as gp3.exe.vantrel-original. "
-    "To undo the update, run \"vantrel-cli restore gp3.exe\" in the game folder, or copy "
-    "gp3.exe.vantrel-original back over gp3.exe.");
+// The command line's program is not installed beside the test program, so
+// the note names it by its name.
+QString keptNote(const QString& exePath) {
+#ifdef Q_OS_WIN
+    const QString cli = QStringLiteral("vantrel-cli.exe");
+    const QString menu = ui::runsUnderWine()
+                             ? QStringLiteral("the window's menu (right-click in the window)")
+                             : QStringLiteral("the window's system menu (the icon at the left of "
+                                              "its title)");
+#else
+    const QString cli = QStringLiteral("vantrel-cli");
+    const QString menu = QStringLiteral("the window's menu (right-click in the window)");
+#endif
+    return QStringLiteral("gp3.exe as it was before Vantrel first wrote into it is kept beside it "
+                          "as gp3.exe.vantrel-original. To undo the update, choose \"Restore "
+                          "gp3.exe from Its Safety Copy...\" in ") +
+           menu + QStringLiteral(", or run ") + cli + QStringLiteral(" restore ") +
+           QDir::toNativeSeparators(QFileInfo(exePath).absoluteFilePath());
+}
 
 constexpr qint64 kMassCopyAt = 1241736;
 
@@ -143,7 +162,12 @@ private slots:
     void unlikeExeOfAnotherLayoutNamesBothCopies();
     void updateOfAnUnlikeExeAsksFirst_data();
     void updateOfAnUnlikeExeAsksFirst();
+    void doneSaysWhatTheFirstUpdateKept_data();
     void doneSaysWhatTheFirstUpdateKept();
+    void restoreFromTheMenuPutsTheCopyBackOntoThePages();
+    void restoreAnsweredNoChangesNothing();
+    void restoreWithoutACopySaysThereIsNone();
+    void updateAndSaveNameAGoneFolderAsGone();
 };
 
 void FirstHourTest::folderChosenIsImportedAndRemembered() {
@@ -443,11 +467,36 @@ void FirstHourTest::updateOfAnUnlikeExeAsksFirst() {
     QCOMPARE(doubleAt(after, kMassCopyAt), 605.0);
 }
 
+void FirstHourTest::doneSaysWhatTheFirstUpdateKept_data() {
+    QTest::addColumn<bool>("firstFailsAfterTheCopy");
+    QTest::newRow("first update done") << false;
+    QTest::newRow("first update failed after the copy") << true;
+}
+
+// A first update that made the copy and then could not replace gp3.exe says
+// both, and the next update that succeeds names the copy it relies on.
 void FirstHourTest::doneSaysWhatTheFirstUpdateKept() {
+    QFETCH(bool, firstFailsAfterTheCopy);
     Game game;
     QVERIFY(factoryExe().writeTo(game.dir.exePath()));
     auto editor = startEditor();
-    for (const QString& expected : {kKeptNote, QString()}) {
+    const QString exe = QFileInfo(game.dir.exePath()).absoluteFilePath();
+    if (firstFailsAfterTheCopy) {
+        game.platform.messages.clear();
+        {
+            const FailOn refused(FileOp::Rename, exe);
+            click(*editor, ui::CEditorDlg::kUpdateId);
+        }
+        QCOMPARE(game.platform.messages.size(), 2);
+        const QString failed = game.platform.messages[1].request.text;
+        QVERIFY2(failed.contains(QStringLiteral("made the safety copy ") +
+                                 QDir::toNativeSeparators(safetyCopyOf(exe))),
+                 qPrintable(failed));
+        QVERIFY2(failed.endsWith(QStringLiteral("gp3.exe was left as it was")), qPrintable(failed));
+        QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
+        QCOMPARE(readAll(safetyCopyOf(game.dir.exePath())), factoryExe().bytes());
+    }
+    for (const QString& expected : {keptNote(game.dir.exePath()), QString()}) {
         game.platform.messages.clear();
         click(*editor, ui::CEditorDlg::kUpdateId);
         QCOMPARE(game.platform.messageTexts(),
@@ -455,7 +504,108 @@ void FirstHourTest::doneSaysWhatTheFirstUpdateKept() {
         QCOMPARE(game.platform.messages[1].request.informativeText, expected);
         QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Update Complete"));
     }
-    QVERIFY(QFile::exists(safetyCopyOf(game.dir.exePath())));
+    QCOMPARE(readAll(safetyCopyOf(game.dir.exePath())), factoryExe().bytes());
+}
+
+// Chosen from the window's menu, as a player reaches it where the window
+// manager draws the frame: asked, put back, and read onto the pages.
+void FirstHourTest::restoreFromTheMenuPutsTheCopyBackOntoThePages() {
+#ifdef Q_OS_WIN
+    if (!ui::runsUnderWine()) {
+        QSKIP("Windows itself offers the item in the system menu only");
+    }
+#endif
+    Game game;
+    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("700"));
+    click(*editor, ui::CEditorDlg::kUpdateId);
+    const QString copy = safetyCopyOf(QFileInfo(game.dir.exePath()).absoluteFilePath());
+    QVERIFY(readAll(game.dir.exePath()) != factoryExe().bytes());
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("710"));
+
+    game.platform.messages.clear();
+    game.platform.answers = {QMessageBox::Yes};
+    QVERIFY(
+        chooseFromContextMenu(*editor, QStringLiteral("&Restore gp3.exe from Its Safety Copy..."))
+            .contains(QStringLiteral("&Restore gp3.exe from Its Safety Copy...")));
+
+    QCOMPARE(game.platform.messages.size(), 2);
+    const ui::MessageRequest& asked = game.platform.messages[0].request;
+    const QFileInfo copyInfo(copy);
+    const QDateTime made =
+        copyInfo.birthTime().isValid() ? copyInfo.birthTime() : copyInfo.lastModified();
+    QVERIFY2(asked.text.contains(QDir::toNativeSeparators(copy) + QStringLiteral(", made ") +
+                                 QLocale().toString(made, QLocale::ShortFormat)),
+             qPrintable(asked.text));
+    QCOMPARE(asked.caption, QStringLiteral("Confirm Restore"));
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked.defaultButton, QMessageBox::No);
+    QCOMPARE(game.platform.messages[1].request.caption, QStringLiteral("Restore Complete"));
+    QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
+    QCOMPARE(readAll(copy), factoryExe().bytes());
+    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("605"));
+
+    // The restored file is the one read: the next update goes ahead.
+    game.platform.messages.clear();
+    click(*editor, ui::CEditorDlg::kUpdateId);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), QStringLiteral("Done.")}));
+}
+
+void FirstHourTest::restoreAnsweredNoChangesNothing() {
+    Game game;
+    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("700"));
+    click(*editor, ui::CEditorDlg::kUpdateId);
+    const QByteArray updated = readAll(game.dir.exePath());
+    typeInto(editOf(*editor, FieldId::mass), QStringLiteral("710"));
+    game.platform.messages.clear();
+    game.platform.answers = {QMessageBox::No};
+    QVERIFY(editor->OnSysCommand(ui::kRestoreCommand | 0x3));
+    QCOMPARE(game.platform.messages.size(), 1);
+    QCOMPARE(readAll(game.dir.exePath()), updated);
+    QCOMPARE(textOf(*editor, FieldId::mass), QStringLiteral("710"));
+}
+
+void FirstHourTest::restoreWithoutACopySaysThereIsNone() {
+    Game game;
+    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    game.platform.messages.clear();
+    QVERIFY(editor->OnSysCommand(ui::kRestoreCommand));
+    const QString copy = safetyCopyOf(QFileInfo(game.dir.exePath()).absoluteFilePath());
+    QCOMPARE(game.platform.messageTexts(),
+             QStringList{QStringLiteral("There is no safety copy of gp3.exe to restore it from: "
+                                        "%1 is not there. The first update makes it.")
+                             .arg(QDir::toNativeSeparators(copy))});
+    QCOMPARE(readAll(game.dir.exePath()), factoryExe().bytes());
+}
+
+// The game folder deleted while the editor is open: not "GP3.exe not
+// found" nor "cannot create a temporary file", but the folder, gone.
+void FirstHourTest::updateAndSaveNameAGoneFolderAsGone() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the working folder from being removed");
+#endif
+    Game game;
+    QVERIFY(factoryExe().writeTo(game.dir.exePath()));
+    auto editor = startEditor();
+    const QString exe = QFileInfo(game.dir.exePath()).absoluteFilePath();
+    const QString folder = QFileInfo(exe).absolutePath();
+    const QString car = folder + QStringLiteral("/car.qvp");
+    QVERIFY(QDir(folder).removeRecursively());
+    game.platform.messages.clear();
+    game.platform.fileNames = {car};
+    click(*editor, ui::CEditorDlg::kUpdateId);
+    click(*editor, ui::CEditorDlg::kSaveId);
+    const QString gone =
+        QStringLiteral(": its folder %1 is gone (moved, renamed or deleted); nothing was written")
+            .arg(folder);
+    QCOMPARE(game.platform.messageTexts(),
+             (QStringList{QStringLiteral("Overwrite GP3.exe?"), exe + gone,
+                          QStringLiteral("The physics file was not saved.\n\n") + car + gone}));
 }
 
 VANTREL_QTEST_MAIN(FirstHourTest)

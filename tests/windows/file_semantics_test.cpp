@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -819,6 +820,169 @@ INSTANTIATE_TEST_SUITE_P(WindowsCopy, RefusedCopy,
                              RefusedCopyCase{"SourceMissing", false, false, FileErrorKind::NotFound,
                                              QStringLiteral("gp3.exe: no such file")}),
                          CaseName());
+
+// --- The safety copy, whatever the case of the letters of its name ---
+//
+// Windows opens gp3.exe whatever the folder calls it, so the Windows build
+// named its copy after the name it opened, the Linux build after the
+// folder's spelling; both builds may share the folder under Wine.
+
+const QByteArray kOriginal = SyntheticExe(kSyntheticExeSize, 11).bytes();
+const QByteArray kUpdated = SyntheticExe().putStoredValues(editedSet().records()).bytes();
+
+struct CopyNameCase {
+    const char* name;
+    const char* exe;   // as the folder spells it
+    const char* given; // the name the update and the restore are given
+    const char* copy;  // as the build that made it named it; nullptr: none yet
+    const char* made;  // the copy the update makes, when there is none
+};
+
+class SafetyCopyNames : public testing::TestWithParam<CopyNameCase> {};
+
+TEST_P(SafetyCopyNames, AreFoundInAnyCaseAndANewOneTakesTheFoldersSpelling) {
+    const CopyNameCase& c = GetParam();
+    Scratch scratch;
+    const QString exe = scratch.filePath(QLatin1String(c.exe));
+    const QString given = scratch.filePath(QLatin1String(c.given));
+    const QString copyName = QLatin1String(c.copy != nullptr ? c.copy : c.made);
+    ASSERT_TRUE(writeAll(exe, c.copy != nullptr ? kUpdated : kOriginal));
+    if (c.copy != nullptr) {
+        ASSERT_TRUE(writeAll(scratch.filePath(copyName), kOriginal));
+    }
+    QStringList both{QLatin1String(c.exe), copyName};
+    both.sort();
+
+    QString made = QStringLiteral("stale");
+    const FileError update = UpdateExe(given, editedSet().records(), &made);
+    ASSERT_TRUE(update.ok()) << update.message().toStdString();
+    EXPECT_EQ(made, c.copy != nullptr ? QString() : scratch.filePath(copyName));
+    EXPECT_EQ(entriesOf(scratch.path()), both);
+    EXPECT_EQ(contentOf(scratch.filePath(copyName)), kOriginal);
+
+    const FileError restore = RestoreExe(given);
+    ASSERT_TRUE(restore.ok()) << restore.message().toStdString();
+    EXPECT_EQ(contentOf(exe), kOriginal);
+    EXPECT_EQ(entriesOf(scratch.path()), both) << "a name lost its spelling";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsFiles, SafetyCopyNames,
+    testing::Values(
+        CopyNameCase{"WindowsBuildsCopyOfGP3EXE", "GP3.EXE", "gp3.exe", "gp3.exe.vantrel-original",
+                     nullptr},
+        CopyNameCase{"LinuxBuildsCopyOfGP3EXE", "GP3.EXE", "gp3.exe", "GP3.EXE.vantrel-original",
+                     nullptr},
+        CopyNameCase{"WindowsBuildsCopyGivenAsSpelled", "GP3.EXE", "GP3.EXE",
+                     "gp3.exe.vantrel-original", nullptr},
+        CopyNameCase{"UpperCaseCopyOfALowerCaseName", "gp3.exe", "GP3.EXE",
+                     "GP3.EXE.VANTREL-ORIGINAL", nullptr},
+        CopyNameCase{"NewCopyOfGP3EXE", "GP3.EXE", "gp3.exe", nullptr, "GP3.EXE.vantrel-original"},
+        CopyNameCase{"NewCopyOfGp3Exe", "Gp3.Exe", "GP3.EXE", nullptr, "Gp3.Exe.vantrel-original"}),
+    CaseName());
+
+// The Linux name of a folder under Wine; empty elsewhere.
+QByteArray unixNameOf(const QString& folder) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    // Through the one pointer type that converts to every function type.
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(wide(folder).c_str()) : nullptr;
+    if (name == nullptr) {
+        return {};
+    }
+    const QByteArray result(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Gives the file in folder a name in exactly this case beside one in another
+// case, as a Linux program sharing the folder would: Windows' own calls find
+// the other name first. Wine starts a Linux program like a Windows one.
+bool renameCaseExact(const QString& folder, const QString& from, const QString& to) {
+    const QByteArray unixFolder = unixNameOf(folder);
+    if (unixFolder.isEmpty()) {
+        return false;
+    }
+    std::wstring command =
+        (QStringLiteral("mv \"%1/%2\" \"%1/%3\"").arg(QString::fromUtf8(unixFolder), from, to))
+            .toStdWString();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\mv", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        return false;
+    }
+    // Wine hands out no handle of a Linux process: its work is waited for.
+    for (HANDLE handle : {process.hThread, process.hProcess}) {
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!entriesOf(folder).contains(to) || entriesOf(folder).contains(from)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(WindowsFiles, TwoCopiesInDifferentCaseWithOtherBytesAreRefused) {
+    Scratch scratch;
+    const QString exe = scratch.filePath(QStringLiteral("GP3.EXE"));
+    const QString upper = scratch.filePath(QStringLiteral("GP3.EXE.vantrel-original"));
+    const QString lower = scratch.filePath(QStringLiteral("gp3.exe.vantrel-original"));
+    ASSERT_TRUE(writeAll(exe, kUpdated));
+    ASSERT_TRUE(writeAll(upper, kOriginal));
+    ASSERT_TRUE(writeAll(scratch.filePath(QStringLiteral("other")), kUpdated));
+    if (!renameCaseExact(scratch.path(), QStringLiteral("other"),
+                         QStringLiteral("gp3.exe.vantrel-original")) ||
+        entriesOf(scratch.path()).size() != 3) {
+        GTEST_SKIP() << "no Linux program to name the second copy, or a folder that holds one "
+                        "name of the two";
+    }
+    for (const QString& given : {exe, scratch.filePath(QStringLiteral("gp3.exe"))}) {
+        SCOPED_TRACE(given.toStdString());
+        for (const FileError& error :
+             {UpdateExe(given, factorySet().records()), RestoreExe(given)}) {
+            EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
+            EXPECT_TRUE(error.reason.contains(QDir::toNativeSeparators(upper)))
+                << error.reason.toStdString();
+            EXPECT_TRUE(error.reason.contains(QDir::toNativeSeparators(lower)))
+                << error.reason.toStdString();
+        }
+    }
+    EXPECT_EQ(contentOf(exe), kUpdated);
+    EXPECT_EQ(contentOf(upper), kOriginal);
+    EXPECT_EQ(entriesOf(scratch.path()).size(), 3);
+}
+
+// Held by another program, the copy may still be the true one: the way on
+// is to close that program, never to move the copy away.
+TEST(WindowsFiles, ACopyHeldByAnotherProgramIsToBeLetGo) {
+    Scratch scratch;
+    const QString exe = scratch.filePath(kExe);
+    ASSERT_TRUE(writeAll(exe, kUpdated));
+    ASSERT_TRUE(writeAll(safetyCopyOf(exe), kOriginal));
+    HeldOpen other(safetyCopyOf(exe), GENERIC_READ, 0);
+    ASSERT_TRUE(other.valid());
+    for (const FileError& error : {UpdateExe(exe, factorySet().records()), RestoreExe(exe)}) {
+        EXPECT_TRUE(error.reason.startsWith(QStringLiteral("its safety copy ") +
+                                            QDir::toNativeSeparators(safetyCopyOf(exe))))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("is in use by another program")))
+            << error.reason.toStdString();
+        EXPECT_TRUE(error.reason.contains(QStringLiteral("close the program that holds it")))
+            << error.reason.toStdString();
+        EXPECT_FALSE(error.reason.contains(QStringLiteral("away"))) << error.reason.toStdString();
+    }
+    other.release();
+    EXPECT_EQ(contentOf(exe), kUpdated);
+    EXPECT_EQ(contentOf(safetyCopyOf(exe)), kOriginal);
+}
 
 } // namespace
 } // namespace vantrel::test
