@@ -159,7 +159,22 @@ QString toolHelp() {
                       "character encoding, since it would reach the system as another name,\n"
                       "and so does every command run in a working folder whose name is not. A\n"
                       "file is replaced only once its new content is complete and on the disk,\n"
-                      "and keeps its permissions.\n");
+                      "and keeps its permissions.\n"
+                      "\nExamples:\n"
+                      "  vantrel-cli show gp3.exe\n"
+                      "      list the values of the game in the current folder\n"
+                      "  vantrel-cli set gp3.exe maxRpm=16000 --dry-run\n"
+                      "      show what the change would write, and write nothing\n"
+                      "  vantrel-cli set gp3.exe maxRpm=16000\n"
+                      "      write it; the first write keeps gp3.exe.vantrel-original\n"
+                      "  vantrel-cli export gp3.exe monza.json\n"
+                      "      keep the game's values as a pack, to edit or to share\n"
+                      "  vantrel-cli apply monza.json gp3.exe --dry-run\n"
+                      "      show what the pack would change in gp3.exe\n"
+                      "  vantrel-cli apply monza.json gp3.exe\n"
+                      "      write the pack's values into gp3.exe\n"
+                      "  vantrel-cli restore gp3.exe\n"
+                      "      put the safety copy back, undoing every write since the first\n");
 }
 
 int runCommandLine(Console& console, const QStringList& arguments) {

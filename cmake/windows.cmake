@@ -20,21 +20,26 @@ if(CMAKE_CROSSCOMPILING)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
 endif()
 
+set(VANTREL_ICON ${PROJECT_SOURCE_DIR}/res/windows/vantrel.ico)
+set(VANTREL_EDITOR_DESCRIPTION "Vantrel, editor of the Grand Prix 3 car physics")
+# The copyright line of LICENSE, and the holder it names: the company of the
+# version information and the publisher of the installer.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE VANTREL_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" VANTREL_HOLDER "${VANTREL_COPYRIGHT}")
+# The numeric version has four parts; "1.02" is 1,2,0,0.
+math(EXPR vantrel_version_minor "${PROJECT_VERSION_MINOR} + 0")
+set(VANTREL_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR} ${vantrel_version_minor} 0 0)
+
 # res/windows/vantrel.rc.in filled in for one program.
 function(vantrel_windows_resource target description)
     set(VANTREL_RC_TARGET ${target})
     set(VANTREL_RC_FILE_NAME ${target}.exe)
     set(VANTREL_RC_DESCRIPTION "${description}")
-    set(VANTREL_RC_ICON ${PROJECT_SOURCE_DIR}/res/windows/vantrel.ico)
+    set(VANTREL_RC_ICON ${VANTREL_ICON})
     set(VANTREL_RC_MANIFEST ${PROJECT_SOURCE_DIR}/res/windows/vantrel.manifest)
-    # The copyright line of LICENSE, and the holder it names.
-    file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
-    string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" holder "${copyright}")
-    set(VANTREL_RC_COPYRIGHT "${copyright}")
-    set(VANTREL_RC_COMPANY "${holder}")
-    # The numeric version has four parts; "1.02" is 1,2,0,0.
-    math(EXPR minor "${PROJECT_VERSION_MINOR} + 0")
-    set(VANTREL_RC_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${minor},0,0")
+    set(VANTREL_RC_COPYRIGHT "${VANTREL_COPYRIGHT}")
+    set(VANTREL_RC_COMPANY "${VANTREL_HOLDER}")
+    list(JOIN VANTREL_VERSION_NUMBERS "," VANTREL_RC_VERSION_NUMBERS)
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/res/windows/vantrel.rc.in ${rc_file} @ONLY)
     target_sources(${target} PRIVATE ${rc_file})
@@ -118,7 +123,7 @@ function(vantrel_windows_programs)
     set(programs "")
     if(TARGET vantrel)
         set_target_properties(vantrel PROPERTIES WIN32_EXECUTABLE ON)
-        vantrel_windows_resource(vantrel "Vantrel, editor of the Grand Prix 3 car physics")
+        vantrel_windows_resource(vantrel "${VANTREL_EDITOR_DESCRIPTION}")
         list(APPEND programs vantrel)
     endif()
     if(TARGET vantrel-cli)
@@ -184,5 +189,11 @@ function(vantrel_windows_programs)
                   ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
             DESTINATION .)
     vantrel_windows_licences()
+
+    # What the installer takes from the build (tools/windows-build runs
+    # makensis on dist/windows/vantrel.nsi).
+    list(JOIN VANTREL_VERSION_NUMBERS "." VANTREL_VERSION_DOTTED)
+    configure_file(${PROJECT_SOURCE_DIR}/dist/windows/installer-settings.nsh.in
+                   ${CMAKE_BINARY_DIR}/windows/installer-settings.nsh @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vantrel_windows_programs)

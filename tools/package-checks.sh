@@ -23,8 +23,8 @@ check_installation() {
     scratch=$3
     installation_failed=0
     for check in check_files check_nothing_else check_icon_sizes check_desktop_entry \
-        check_mime_type "check_window_class $4" check_metainfo check_manual_pages \
-        "check_editor_start $4"; do
+        check_mime_type check_default_handler "check_window_class $4" check_metainfo \
+        check_manual_pages "check_editor_start $4"; do
         $check || installation_failed=1
     done
     return "$installation_failed"
@@ -103,10 +103,17 @@ check_icon_sizes() {
     echo "ok: icon sizes match their folders"
 }
 
+# The type of physics files, as the installed shared-mime-info package names it.
+physics_file_type() {
+    sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$install_root/usr/share/mime/packages/$app_id.xml"
+}
+
+# The entry opens a physics file (Exec passes the file) and a game folder.
 check_desktop_entry() {
     entry="$install_root/usr/share/applications/$app_id.desktop"
     desktop-file-validate "$entry" || return 1
-    for line in "TryExec=vantrel" "Exec=vantrel %f" "Icon=$app_id" "MimeType=inode/directory;"; do
+    for line in "TryExec=vantrel" "Exec=vantrel %f" "Icon=$app_id" \
+        "MimeType=$(physics_file_type);inode/directory;"; do
         if ! grep -qxF "$line" "$entry"; then
             echo "$entry lacks the line $line"
             return 1
@@ -127,7 +134,7 @@ check_mime_type() {
     mkdir -p "$scratch/mime/packages"
     cp "$package" "$scratch/mime/packages/" || return 1
     update-mime-database "$scratch/mime" || return 1
-    type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$package")
+    type=$(physics_file_type)
     if [ -z "$type" ] || [ ! -f "$scratch/mime/$type.xml" ]; then
         echo "the database made from $package holds no type ${type:-(none named)}"
         return 1
@@ -143,6 +150,37 @@ check_mime_type() {
         return 1
     fi
     echo "ok: $type names physics files, with the editor's icon"
+}
+
+# What a double-click on a physics file opens where the user chose nothing:
+# xdg-mime's default for the type is the editor's entry. The user's and the
+# machine's own choices are left out (a home and configuration folders of
+# the check's own). A staging folder has no cache of which entry opens
+# which type, as installing the package makes one: one is made for a copy
+# of its entry.
+check_default_handler() {
+    if ! command -v xdg-mime >/dev/null 2>&1; then
+        echo "xdg-mime is missing, so the default for physics files cannot be read"
+        return 1
+    fi
+    data="$install_root/usr/share"
+    if [ -n "$install_root" ]; then
+        data="$scratch/xdg-data"
+        mkdir -p "$data/applications"
+        cp "$install_root/usr/share/applications/$app_id.desktop" "$data/applications/" || return 1
+        update-desktop-database "$data/applications" || return 1
+    fi
+    own="$scratch/xdg-home"
+    mkdir -p "$own/config" "$own/data"
+    type=$(physics_file_type)
+    default=$(HOME=$own XDG_CONFIG_HOME=$own/config XDG_CONFIG_DIRS=$own/config \
+        XDG_DATA_HOME=$own/data XDG_DATA_DIRS=$data XDG_CURRENT_DESKTOP='' DE='' \
+        xdg-mime query default "$type")
+    if [ "$default" != "$app_id.desktop" ]; then
+        echo "xdg-mime opens $type with '${default:-(nothing)}', not $app_id.desktop"
+        return 1
+    fi
+    echo "ok: xdg-mime opens $type with $default"
 }
 
 # The installed editor's window, on an X server of its own, carries the
@@ -206,9 +244,10 @@ options_in() {
     grep -oE -- '(^|[][ (|,])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
 }
 
-# The commands of vantrel-cli, as its help on stdin lists them.
+# The commands of vantrel-cli, as the Commands section of its help on stdin
+# lists them.
 cli_commands() {
-    sed -n 's/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
+    sed -n '/^Commands:$/,/^$/s/^  vantrel-cli \([a-z][a-z-]*\).*/\1/p'
 }
 
 # PAGE renders without a warning and mentions every WORD given on stdin.
@@ -345,6 +384,7 @@ check_manual_pages() {
     done
     options_in <"$scratch/cli-help" | check_page_lists "$man1/vantrel-cli.1.gz" option || return 1
     check_page_carries "$man1/vantrel-cli.1.gz" <"$scratch/cli-help" || return 1
+    echo EXAMPLES | check_page_sections "$man1/vantrel-cli.1.gz" || return 1
     for command in $commands; do
         echo "vantrel-cli $command"
     done | check_page_lists "$man1/vantrel-cli.1.gz" command

@@ -22,8 +22,10 @@ inline const QString kInstalledHelpDir = QStringLiteral(VANTREL_INSTALLED_HELP_D
 // Names the desktop entry and the theme icon of an installation.
 inline const QString kAppId = QStringLiteral(VANTREL_APP_ID);
 
-// The system command of the About box; its low four bits are not examined.
+// The system commands of the window menu's own items, the About box's and
+// the game folder's; their low four bits are not examined.
 inline constexpr unsigned kAboutCommand = 0x0010;
+inline constexpr unsigned kChangeGameFolderCommand = 0x0020;
 inline constexpr unsigned kSystemCommandMask = 0xFFF0;
 
 } // namespace vantrel::ui

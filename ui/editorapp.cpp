@@ -2,6 +2,7 @@
 
 #include "ui/appinfo.h"
 #include "ui/editordlg.h"
+#include "ui/screenscale.h"
 #include "ui/screenshots.h"
 #include "ui/winefont.h"
 
@@ -12,12 +13,15 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     setApplicationName(kAppTitle);
     setApplicationVersion(kVersion);
     setDesktopFileName(kAppId);
+    keepScaleFromChildProcesses();
     chooseFaceForWine();
 }
 
-int CEditorApp::InitInstance(bool gameDirGiven) {
-    CEditorDlg window(nullptr, gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
-                                            : CEditorDlg::StartedIn::WorkingFolder);
+int CEditorApp::InitInstance(bool gameDirGiven, const QString& fileToLoad) {
+    CEditorDlg window(nullptr,
+                      gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
+                                   : CEditorDlg::StartedIn::WorkingFolder,
+                      fileToLoad);
     if (screenshotsRequested()) {
         return takeScreenshots(window);
     }

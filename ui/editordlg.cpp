@@ -41,6 +41,17 @@ const QString kExeNotFound =
     QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
 const QString kAboutItem = QStringLiteral("&About Quorvel...");
 
+// The window menu's own items, after the platform's: the system menu's on
+// Windows, the context menu's elsewhere.
+struct WindowMenuItem {
+    unsigned command;
+    QString text;
+};
+const WindowMenuItem kWindowMenuItems[] = {
+    {kChangeGameFolderCommand, QStringLiteral("Change &Game Folder...")},
+    {kAboutCommand, kAboutItem},
+};
+
 // The system menu is the window's own only on Windows itself; under Wine a
 // window manager may draw the frame and open a menu of its own.
 bool aboutInContextMenu() {
@@ -233,21 +244,28 @@ QString safetyCopyNote(const QString& exePath, const QString& copyMade) {
         .arg(exe, QFileInfo(copyMade).fileName());
 }
 
+// True when the folder holds gp3.exe, in any case of letters.
+bool holdsGameExe(const QString& folder) {
+    const NameInFolder exe = findNameIgnoringCase(folder, QString::fromLatin1(kExeFileName));
+    return QFileInfo(QDir(folder).filePath(exe.name)).isFile();
+}
+
 } // namespace
 
-CEditorDlg::CEditorDlg(QWidget* parent, StartedIn startedIn)
+CEditorDlg::CEditorDlg(QWidget* parent, StartedIn startedIn, const QString& fileToLoad)
     : QDialog(parent)
     , m_form(std::make_unique<::Ui::EditorDlg>())
-    , m_startedIn(startedIn) {
+    , m_startedIn(startedIn)
+    , m_startFolder(startedIn == StartedIn::WorkingFolder ? QDir::currentPath() : QString()) {
     initResources();
-    OnInitDialog();
+    OnInitDialog(fileToLoad);
 }
 
 CEditorDlg::~CEditorDlg() = default;
 
 // The order matters: every page exists and has shown its values once before
 // the start-up import exchanges data with all of them.
-void CEditorDlg::OnInitDialog() {
+void CEditorDlg::OnInitDialog(const QString& fileToLoad) {
     m_form->setupUi(this);
     // On Windows a fixed-size dialog: without the hint a window manager under
     // Wine lets the frame be dragged larger than the content.
@@ -270,10 +288,18 @@ void CEditorDlg::OnInitDialog() {
     m_chassisPage.m_weightSlider.SetRange(kWeightSliderMin, kWeightSliderMax);
     setAcceptDrops(true);
     takeFileDropsOfChildren();
+    const bool mayLookElsewhere = m_startedIn == StartedIn::WorkingFolder;
+    if (mayLookElsewhere && !holdsGameExe(QDir::currentPath())) {
+        enterKnownGameFolder(fileToLoad);
+    }
     findHelpPage();
     importAtStartUp();
-    if (m_exePath.isEmpty() && m_startedIn == StartedIn::WorkingFolder) {
-        askForGameFolder();
+    if (m_exePath.isEmpty() && mayLookElsewhere && enterChosenGameFolder()) {
+        openGameFolder();
+    }
+    showGameFolder();
+    if (!fileToLoad.isEmpty()) {
+        loadFile(fileToLoad);
     }
 }
 
@@ -358,7 +384,10 @@ void CEditorDlg::appendAboutToSystemMenu() {
         DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
         DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, kAboutCommand, reinterpret_cast<LPCWSTR>(kAboutItem.utf16()));
+        for (const WindowMenuItem& item : kWindowMenuItems) {
+            AppendMenuW(menu, MF_STRING, item.command,
+                        reinterpret_cast<LPCWSTR>(item.text.utf16()));
+        }
     }
 #endif
 }
@@ -383,9 +412,11 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QMenu menu(this);
-    QAction* about = menu.addAction(kAboutItem);
-    if (menu.exec(event->globalPos()) == about) {
-        OnSysCommand(kAboutCommand);
+    for (const WindowMenuItem& item : kWindowMenuItems) {
+        menu.addAction(item.text)->setData(item.command);
+    }
+    if (const QAction* chosen = menu.exec(event->globalPos())) {
+        OnSysCommand(chosen->data().toUInt());
     }
 }
 
@@ -414,12 +445,25 @@ void CEditorDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CEditorDlg::OnSysCommand(unsigned commandId) {
-    if ((commandId & kSystemCommandMask) != kAboutCommand) {
+    switch (commandId & kSystemCommandMask) {
+    case kAboutCommand: {
+        CAboutDlg about(this);
+        about.exec();
+        return true;
+    }
+    case kChangeGameFolderCommand:
+        OnChangeGameFolder();
+        return true;
+    default:
         return false;
     }
-    CAboutDlg about(this);
-    about.exec();
-    return true;
+}
+
+void CEditorDlg::OnChangeGameFolder() {
+    if (enterChosenGameFolder()) {
+        openGameFolder();
+        showGameFolder();
+    }
 }
 
 // Only a regular file that can be read is a help page: opening a pipe would
@@ -448,37 +492,61 @@ void CEditorDlg::importAtStartUp() {
     }
 }
 
+// A folder that cannot be entered is passed over: the next one, or the
+// question, follows.
+void CEditorDlg::enterKnownGameFolder(const QString& fileToLoad) {
+    const QString fileFolder = fileToLoad.isEmpty() ? QString() : QFileInfo(fileToLoad).path();
+    for (const QString& folder : {rememberedGameFolder(), fileFolder}) {
+        if (!folder.isEmpty() && holdsGameExe(folder) && QDir::setCurrent(folder)) {
+            return;
+        }
+    }
+}
+
 // The folder chosen is then the game directory, the current one, as if the
-// editor had been started there: the help page is looked for there too.
-void CEditorDlg::askForGameFolder() {
+// editor had been started there.
+bool CEditorDlg::enterChosenGameFolder() {
     QString folder = rememberedGameFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QDir::homePath();
     }
-    const QString exeName = QString::fromLatin1(kExeFileName);
     for (;;) {
         folder = platform().chooseFolder(this, {tr("Where is Grand Prix 3?"), folder});
         if (folder.isEmpty()) {
-            return;
+            return false;
         }
-        const NameInFolder exe = findNameIgnoringCase(folder, exeName);
-        if (QFileInfo(QDir(folder).filePath(exe.name)).isFile()) {
+        if (holdsGameExe(folder)) {
             break;
         }
         tell(this,
              tr("%1 holds no %2.\nChoose the folder of Grand Prix 3, the one that holds %2.")
-                 .arg(QDir::toNativeSeparators(folder), exeName),
+                 .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(kExeFileName)),
              kAppTitle, QMessageBox::Warning);
     }
     if (!QDir::setCurrent(folder)) {
         tell(this, tr("Vantrel cannot enter %1.").arg(QDir::toNativeSeparators(folder)), kAppTitle,
              QMessageBox::Warning);
-        return;
+        return false;
     }
     rememberGameFolder(QDir::currentPath());
+    return true;
+}
+
+// Nothing of the folder left before stays: Import and Update use the new
+// gp3.exe only, and Help the new folder's page.
+void CEditorDlg::openGameFolder() {
+    m_exePath.clear();
+    m_exeRead = ExeReading();
     m_helpPath.clear();
     findHelpPage();
     importAtStartUp();
+}
+
+void CEditorDlg::showGameFolder() {
+    const QString folder = QDir::currentPath();
+    setWindowTitle(folder == m_startFolder
+                       ? kAppTitle
+                       : tr("%1 - %2").arg(kAppTitle, QDir::toNativeSeparators(folder)));
 }
 
 FileError CEditorDlg::importExe(const QString& path) {
@@ -742,7 +810,8 @@ void CEditorDlg::OnDefaults() {
 void CEditorDlg::OnHelpPage() {
     if (m_helpPath.isEmpty()) {
         tell(this,
-             tr("There is no help page: %1 was not in the game directory when Vantrel started.")
+             tr("There is no help page: %1 was neither in the game directory when it was "
+                "opened nor among the files installed with Vantrel.")
                  .arg(kHelpFileName),
              kAppTitle, QMessageBox::Information);
         return;

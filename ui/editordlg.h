@@ -46,9 +46,12 @@ public:
     // click), the editor asks where the game is when it finds no gp3.exe.
     enum class StartedIn { WorkingFolder, GivenGameDir };
 
-    // Builds the window and imports gp3.exe from the current directory; a
-    // failure is reported before the window is shown.
-    explicit CEditorDlg(QWidget* parent = nullptr, StartedIn startedIn = StartedIn::WorkingFolder);
+    // Builds the window and imports gp3.exe from the game directory: the
+    // current one, or, started elsewhere, a game folder known from before;
+    // then loads fileToLoad (an absolute path; empty for none) as Load does.
+    // A failure is reported before the window is shown.
+    explicit CEditorDlg(QWidget* parent = nullptr, StartedIn startedIn = StartedIn::WorkingFolder,
+                        const QString& fileToLoad = {});
     ~CEditorDlg() override;
 
     // What the tests and the screenshot tool see from outside: the sheet,
@@ -70,7 +73,9 @@ public:
     void OnLoad();
     void OnDefaults();
     void OnHelpPage();
-    // True when the command was the About box's.
+    // The folder question, then an import from the folder chosen.
+    void OnChangeGameFolder();
+    // True when the command was one of the window menu's own items.
     bool OnSysCommand(unsigned commandId);
 
     // Nothing confirms this window: it only ends through Cancel.
@@ -89,7 +94,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Decided at start-up, never changed: empty when not found.
+    // Decided at start-up, and again when the game folder changes: empty
+    // when not found.
     QString m_helpPath;
     QString m_exePath;
     // gp3.exe as it was last read or written: Update asks before it writes
@@ -103,7 +109,7 @@ private:
     CTirePage m_tirePage;
     CAboutPage m_aboutPage;
 
-    void OnInitDialog();
+    void OnInitDialog(const QString& fileToLoad);
     QPushButton* commandButton(int id);
     void connectCommands();
     void addShortcuts();
@@ -114,9 +120,18 @@ private:
     void appendAboutToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
+    // Started where there is no game: the remembered game folder, else the
+    // folder of the file to load, the first that holds gp3.exe, becomes the
+    // game directory; where none does, it stays as it was.
+    void enterKnownGameFolder(const QString& fileToLoad);
     // Asks for the game folder until one holds gp3.exe or the user cancels;
-    // the folder chosen becomes the game directory.
-    void askForGameFolder();
+    // the folder chosen becomes the game directory and is remembered. False
+    // when the game directory stays as it was.
+    bool enterChosenGameFolder();
+    // The game directory changed: its help page and its gp3.exe.
+    void openGameFolder();
+    // The title names the game folder unless the editor was started in it.
+    void showGameFolder();
     // ImportFromExe and its reports: first that the file is unlike the
     // game, then what the refresh says.
     FileError importExe(const QString& path);
@@ -141,6 +156,9 @@ private:
     // this run, where the next file dialog opens; empty before the first.
     QString m_fileFolder;
     StartedIn m_startedIn;
+    // The current directory at start-up, when it was not named: the game
+    // folder of a start in it.
+    QString m_startFolder;
     bool m_themeIconAsked = false;
 };
 

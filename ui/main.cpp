@@ -1,11 +1,17 @@
-// vantrel [GAME_DIR]: the editor, started in the game directory.
+// vantrel [GAME_DIR] [FILE]: the editor, started in the game directory,
+// with a physics file or a pack to load onto its pages.
 
 #include "fileio/filenames.h"
+#include "packfile/jsonpack.h"
+#include "physfile/physfile.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
+#include "ui/screenscale.h"
+#include "ui/textdlg.h"
 #include "ui/winefont.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,16 +45,21 @@ std::string installedHelpPage() {
 // The places of the help page and of the settings file are facts kept elsewhere.
 std::string usage() {
     return std::string(
-               "Usage: vantrel [GAME_DIR]\n"
+               "Usage: vantrel [GAME_DIR] [FILE]\n"
                "Edits the car physics that Grand Prix 3 keeps in gp3.exe.\n"
                "\n"
                "GAME_DIR  the game directory, holding gp3.exe (default: the current\n"
                "          directory); the help page VANTRL-help.htm is looked for there\n"
                "          first, then among the files installed with the editor\n"
+               "FILE      a physics file (.qvp) or a pack (.json), loaded onto the pages\n"
+               "          as Load loads it once the game's values are read; nothing is\n"
+               "          written (a double click on a physics file starts this)\n"
                "\n"
-               "GAME_DIR, and the current directory unless GAME_DIR is an absolute path,\n"
-               "must have a name that is valid in the system's character encoding: any\n"
-               "other name would reach the system as another folder's, and is refused.\n"
+               "GAME_DIR, FILE, and the current directory unless GAME_DIR is an absolute\n"
+               "path, must have names that are valid in the system's character encoding:\n"
+               "any other name would reach the system as another folder's, and is\n"
+               "refused. So is an argument that is neither a folder nor a physics file or\n"
+               "pack.\n"
                "\n"
                "  -h, --help     show this help and exit\n"
                "  -v, --version  show the version and exit\n"
@@ -58,11 +69,17 @@ std::string usage() {
                "\n"
                "Game folder: Started without GAME_DIR in a folder that holds no gp3.exe\n"
                "(in any case of letters), as from a desktop menu or by a double click,\n"
-               "the editor says that gp3.exe was not found, then asks where Grand Prix 3\n"
-               "is: the folder chosen, which must hold gp3.exe, is the game directory of\n"
-               "the run, and is remembered as where the question opens the next time\n"
-               "(the first time: the home folder). Cancel leaves every value at 0. A\n"
-               "start with GAME_DIR, or in a folder that holds gp3.exe, never asks.\n"
+               "the editor opens the game folder it remembers, at once, as long as that\n"
+               "holds gp3.exe; started on a FILE, it tries the file's own folder next.\n"
+               "Where neither holds gp3.exe, it says that gp3.exe was not found, then\n"
+               "asks where Grand Prix 3 is: the folder chosen, which must hold gp3.exe,\n"
+               "is the game directory of the run and is remembered (the question opens\n"
+               "there the next time; the first time, in the home folder). Cancel leaves\n"
+               "every value at 0. A start with GAME_DIR, or in a folder that holds\n"
+               "gp3.exe, never asks. \"Change Game Folder...\", beside the About item in\n"
+               "the window's context menu (on Windows, in its system menu), asks at any\n"
+               "time and imports from the folder chosen. The window's title names the\n"
+               "game folder unless the editor was started in it.\n"
                "\n"
                "Another executable: A gp3.exe whose second copy of the mass, or whose two\n"
                "rev values scaled from Max RPM, disagree with the values they copy does\n"
@@ -75,11 +92,15 @@ std::string usage() {
                "  Import from gp3.exe  read the values of gp3.exe again, without asking;\n"
                "                       edits are replaced\n"
                "  Update gp3.exe       write the values into gp3.exe, after a confirmation\n"
-               "  Save (Ctrl+S)        save the values to a physics file (.qvp)\n"
-               "  Load (Ctrl+O)        load a physics file onto the pages; a physics file\n"
-               "                       dropped on the window is loaded too\n"
+               "  Save (Ctrl+S)        save the values to a physics file (.qvp), or to a\n"
+               "                       pack under a name ending in .json; the file\n"
+               "                       dialog asks before it replaces a file\n"
+               "  Load (Ctrl+O)        load a physics file or a pack onto the pages; the\n"
+               "                       file dialog takes only a file that exists; a\n"
+               "                       physics file dropped on the window is loaded too\n"
                "  Defaults             put the factory values onto the pages\n"
-               "  Help (F1)            open the help page in the browser\n"
+               "  Help (F1)            open the help page in the browser; where there is\n"
+               "                       none, a message says so\n"
                "  Cancel (Esc)         end the editor at once, without asking\n"
                "\n"
                "Keys:\n"
@@ -89,9 +110,15 @@ std::string usage() {
                "  Enter      press the button that has the keyboard focus, if any; Enter\n"
                "             never closes the window\n"
                "  Tab        leave an edit, which brings the values computed from it up to\n"
-               "             date (as a click elsewhere does)\n"
+               "             date (as a click elsewhere does); an edit left for a menu or\n"
+               "             for another window computes nothing\n"
                "  Ctrl+S, Ctrl+O, F1\n"
                "             Save, Load and Help\n"
+               "\n"
+               "Packs: A pack is the JSON text of a set of values, as vantrel-cli export\n"
+               "writes it and vantrel-cli apply reads it. Save writes all 26 stored\n"
+               "values into it; Load takes the values a pack names, bit for bit, and\n"
+               "leaves the others on the pages as they are.\n"
                "\n"
                "Safety copy: Before its first update of a gp3.exe, the editor (like\n"
                "vantrel-cli apply and set) copies it beside itself to\n"
@@ -148,11 +175,28 @@ constexpr std::array<std::string_view, 3> kQtOptionsWithAttachedValue = {
 struct CommandLine {
     std::optional<int> exitStatus; // set when the program ends without a window
     QString gameDir;
+    QString fileToLoad; // absolute, from the folder the editor was started in
     bool platformGiven = false;
 };
 
 bool isOption(const char* arg, const char* shortName, const char* longName) {
     return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+}
+
+// Windows programs answer /? with their help.
+bool isHelpOption(const char* arg) {
+#ifdef Q_OS_WIN
+    if (std::strcmp(arg, "/?") == 0) {
+        return true;
+    }
+#endif
+    return isOption(arg, "-h", "--help");
+}
+
+// A file the editor loads as Load does: an existing physics file or pack.
+bool isFileToLoad(const QFileInfo& file) {
+    return file.isFile() &&
+           (vantrel::hasPhysicsFileName(file.filePath()) || vantrel::hasJsonName(file.filePath()));
 }
 
 // The name of a Qt-style option without its dashes ("-style", "--style").
@@ -205,17 +249,37 @@ void writeToParentConsole(const QString& text) {
 }
 #endif
 
+#ifdef Q_OS_WIN
+// The text in a window of its own: the help is taller than many screens,
+// and a message box would put its OK button off the screen. Before the
+// application exists, one is made for the window alone.
+void showInTextWindow(const QString& text) {
+    if (QApplication::instance()) {
+        vantrel::ui::TextDlg(text).exec();
+        return;
+    }
+    vantrel::ui::chooseFontEngineForWine(false);
+    vantrel::ui::chooseScaleForScreen();
+    int argc = 1;
+    char name[] = "vantrel";
+    char* argv[] = {name, nullptr};
+    const QApplication app(argc, argv);
+    vantrel::ui::keepScaleFromChildProcesses();
+    vantrel::ui::chooseFaceForWine();
+    vantrel::ui::TextDlg(text).exec();
+}
+#endif
+
 // What the program tells before or instead of its window. On Windows it is
 // a GUI program, whose standard streams nobody sees unless they were
-// redirected: there the text is shown in a message box, and on the console
-// it was started from.
+// redirected: there the text is shown in a window, and on the console it
+// was started from.
 void tellUser(Stream stream, const QString& text) {
     std::FILE* file = stream == Stream::Output ? stdout : stderr;
 #ifdef Q_OS_WIN
     if (!leadsSomewhere(file)) {
         writeToParentConsole(text);
-        const UINT icon = stream == Stream::Output ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.utf16()), L"Vantrel", MB_OK | icon);
+        showInTextWindow(text);
         return;
     }
 #endif
@@ -230,6 +294,15 @@ int refuseInexactFolder(const char* what, const QByteArray& name) {
              QStringLiteral("vantrel: %1'%2': the name is not valid in the system's character "
                             "encoding and would reach the system as another folder\n")
                  .arg(QString::fromUtf8(what), vantrel::escapedName(name)));
+    return kUsageError;
+}
+
+int refuseArgument(const QString& arg) {
+    tellUser(Stream::Error,
+             QStringLiteral("vantrel: '%1' is neither a folder nor a physics file (.qvp) or pack "
+                            "(.json)\nThe editor takes a game folder, a file to load, or both; "
+                            "see 'vantrel --help'.\n")
+                 .arg(arg));
     return kUsageError;
 }
 
@@ -257,7 +330,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (isOption(arg, "-h", "--help")) {
+        if (isHelpOption(arg)) {
             tellUser(Stream::Output, QString::fromStdString(usage()));
             line.exitStatus = 0;
             return line;
@@ -278,15 +351,22 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
             continue;
         }
-        if (!line.gameDir.isEmpty()) {
-            line.exitStatus = usageError(QString::fromLocal8Bit(arg));
-            return line;
-        }
         if (!vantrel::roundTripsExactly(arg)) {
             line.exitStatus = refuseInexactFolder("", arg);
             return line;
         }
-        line.gameDir = withoutStrayQuote(QFile::decodeName(arg));
+        const QString name = withoutStrayQuote(QFile::decodeName(arg));
+        const QFileInfo named(name);
+        if (!named.isDir() && !isFileToLoad(named)) {
+            line.exitStatus = refuseArgument(name);
+            return line;
+        }
+        QString& taken = named.isDir() ? line.gameDir : line.fileToLoad;
+        if (!taken.isEmpty()) {
+            line.exitStatus = usageError(QString::fromLocal8Bit(arg));
+            return line;
+        }
+        taken = named.isDir() ? name : named.absoluteFilePath();
     }
     // The game directory is found from the current one unless it is given
     // whole; gp3.exe is opened by the absolute path made from it.
@@ -295,11 +375,6 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.exitStatus = refuseInexactFolder("the current directory ", folder);
             return line;
         }
-    }
-    if (!line.gameDir.isEmpty() && !QFileInfo(line.gameDir).isDir()) {
-        tellUser(Stream::Error,
-                 QStringLiteral("vantrel: '%1' is not a directory\n").arg(line.gameDir));
-        line.exitStatus = kUsageError;
     }
     return line;
 }
@@ -322,6 +397,7 @@ int main(int argc, char** argv) {
         return *line.exitStatus;
     }
     vantrel::ui::chooseFontEngineForWine(line.platformGiven);
+    vantrel::ui::chooseScaleForScreen();
     vantrel::ui::CEditorApp app(argc, argv);
     if (const std::optional<int> status = refuseWhatQtLeft(app.arguments())) {
         return *status;
@@ -332,5 +408,5 @@ int main(int argc, char** argv) {
         tellUser(Stream::Error, QStringLiteral("vantrel: cannot enter '%1'\n").arg(line.gameDir));
         return kUsageError;
     }
-    return app.InitInstance(!line.gameDir.isEmpty());
+    return app.InitInstance(!line.gameDir.isEmpty(), line.fileToLoad);
 }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <cstdio>
@@ -24,6 +26,21 @@ bool save(QWidget& widget, const QDir& dir, const char* name) {
     return false;
 }
 
+// What the pictures show in the edits, so that a run can be checked without
+// looking at them.
+bool saveValues(CEditorDlg& window, const QDir& dir) {
+    QFile file(dir.filePath(QStringLiteral("screenshot-values.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "vantrel: cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        file.write(
+            (edit->objectName() + QLatin1Char(' ') + edit->text() + QLatin1Char('\n')).toUtf8());
+    }
+    return file.flush();
+}
+
 } // namespace
 
 bool screenshotsRequested() {
@@ -39,6 +56,7 @@ int takeScreenshots(CEditorDlg& window) {
         QApplication::processEvents();
         saved = save(window, dir, kPageNames[index]) && saved;
     }
+    saved = saveValues(window, dir) && saved;
     CAboutDlg about(&window);
     about.show();
     QApplication::processEvents();

@@ -8,8 +8,9 @@ class CEditorDlg;
 
 bool screenshotsRequested();
 
-// Shows every page in turn and saves screenshot-<page>.png, then the About
-// box as screenshot-aboutbox.png; the exit status.
+// Shows every page in turn and saves screenshot-<page>.png, the text of
+// every edit as screenshot-values.txt (one "name text" a line), then the
+// About box as screenshot-aboutbox.png; the exit status.
 int takeScreenshots(CEditorDlg& window);
 
 } // namespace vantrel::ui

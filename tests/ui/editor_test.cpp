@@ -20,14 +20,12 @@
 #include "ui/winefont.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -1094,21 +1092,14 @@ void EditorTest::aboutBoxFromTheContextMenu() {
     Game game;
     game.dir.writeExe(factorySet().records());
     auto editor = startEditor();
-    QString item;
     QString title;
-    whenPopupShows<QMenu>([&](QMenu* menu) {
-        item = menu->actions().value(0)->text();
-        whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
-            title = box->windowTitle();
-            box->accept();
-        });
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+    whenModalShows<ui::CAboutDlg>([&title](ui::CAboutDlg* box) {
+        title = box->windowTitle();
+        box->accept();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            editor->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(editor.get(), &event);
-    QCOMPARE(item, QStringLiteral("&About Quorvel..."));
+    QCOMPARE(chooseFromContextMenu(*editor, QStringLiteral("&About Quorvel...")),
+             (QStringList{QStringLiteral("Change &Game Folder..."),
+                          QStringLiteral("&About Quorvel...")}));
     QCOMPARE(title, QStringLiteral("About Quorvel"));
 }
 

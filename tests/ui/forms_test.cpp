@@ -9,14 +9,20 @@
 #include "ui/aboutpage.h"
 #include "ui/chassispage.h"
 #include "ui/drivetrainpage.h"
+#include "ui/textdlg.h"
 #include "ui/tirepage.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
@@ -125,6 +131,14 @@ QString accessibleText(QWidget* widget, QAccessible::Text text) {
     return accessible ? accessible->text(text) : QStringLiteral("<not accessible>");
 }
 
+QString toText(const QRect& rect) {
+    return QStringLiteral("%1x%2+%3+%4")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x())
+        .arg(rect.y());
+}
+
 } // namespace
 
 class FormsTest : public QObject {
@@ -143,6 +157,8 @@ private slots:
     void tabOrders();
     void screenReaderNamesAndDescribesEveryEdit();
     void everyTabStopOfTheWindowHasAName();
+    void textWindowFitsTheScreen_data();
+    void textWindowFitsTheScreen();
 };
 
 void FormsTest::rowsAsDrawn_data() {
@@ -418,6 +434,45 @@ void FormsTest::everyTabStopOfTheWindowHasAName() {
             }
         }
     }
+}
+
+// What the editor tells where no console shows it (its help, a usage
+// error) stands in a window within the screen's free area, its OK button
+// there too; a text taller or wider than that scrolls, a short one is
+// shown whole.
+void FormsTest::textWindowFitsTheScreen_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scrolls");
+    QString tall;
+    for (int line = 0; line < 200; ++line) {
+        tall += QStringLiteral("line %1 of a help text laid out in columns\n").arg(line);
+    }
+    QTest::newRow("taller than the screen") << tall << true;
+    QTest::newRow("wider than the screen") << QString(400, QLatin1Char('w')) << true;
+    QTest::newRow("one line") << QStringLiteral("vantrel 1.02\n") << false;
+}
+
+void FormsTest::textWindowFitsTheScreen() {
+    QFETCH(QString, text);
+    QFETCH(bool, scrolls);
+    ui::TextDlg window(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(
+        available.contains(window.frameGeometry()),
+        qPrintable(
+            QStringLiteral("%1 beyond %2").arg(toText(window.frameGeometry()), toText(available))));
+    auto* ok = window.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok && ok->isVisible());
+    QVERIFY(available.contains(QRect(ok->mapToGlobal(QPoint()), ok->size())));
+    QPlainTextEdit* view = window.textView();
+    QCOMPARE(view->toPlainText(), text);
+    const bool scrollable =
+        view->verticalScrollBar()->maximum() > 0 || view->horizontalScrollBar()->maximum() > 0;
+    QCOMPARE(scrollable, scrolls);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(window.result(), int(QDialog::Accepted));
 }
 
 VANTREL_QTEST_MAIN(FormsTest)

@@ -9,6 +9,7 @@
 #include "support/editor_support.h"
 #include "support/synthetic_exe.h"
 
+#include "physfile/physfile.h"
 #include "ui/appinfo.h"
 
 #include <QDeadlineTimer>
@@ -261,13 +262,15 @@ bool hasVncPlatform() {
 }
 
 // The built editor, started in the current directory on a remote screen,
-// its settings in a scratch folder of its own.
+// its settings in a scratch folder of its own, and so its home unless one
+// is given.
 class EditorProcess {
 public:
-    EditorProcess()
+    explicit EditorProcess(const QString& home = {})
         : m_port(freePort()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        environment.insert(QStringLiteral("HOME"), home.isEmpty() ? m_scratch.path() : home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("vnc:size=1024x768:port=%1").arg(m_port));
         environment.remove(QStringLiteral("VANTREL_SCREENSHOT_DIR"));
@@ -282,7 +285,16 @@ public:
                                QStringLiteral("suppressions=") + suppressions);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VANTREL_EDITOR_PATH), {});
+    }
+    bool start(const QStringList& arguments = {}) {
+        m_process.start(QStringLiteral(VANTREL_EDITOR_PATH), arguments);
+        return m_process.waitForStarted(kWaitMs);
+    }
+    // The game folder the editor remembers, as its settings file holds it.
+    QString settingsFile() const { return configHome() + QStringLiteral("/Vantrel.ini"); }
+    bool remember(const QString& gameFolder) const {
+        return QDir().mkpath(configHome()) &&
+               writeAll(settingsFile(), "[General]\ngameFolder=" + gameFolder.toUtf8() + "\n");
     }
     ~EditorProcess() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -341,6 +353,16 @@ std::optional<QImage> waitForStillScreen(RemoteScreen& screen, const QDeadlineTi
     return std::nullopt;
 }
 
+qint64 differingPixels(const QImage& one, const QImage& other) {
+    qint64 count = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y) {
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+            count += (one.pixel(x, y) | 0xff000000) != (other.pixel(x, y) | 0xff000000);
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class ProcessTest : public QObject {
@@ -355,6 +377,8 @@ private slots:
     void cancelEndsTheProcessWithStatusZero_data();
     void cancelEndsTheProcessWithStatusZero();
     void startedWhereNoGameIsAsksForTheGameFolder();
+    void startedOnAFileShowsItsValues_data();
+    void startedOnAFileShowsItsValues();
 };
 
 void ProcessTest::cancelEndsTheProcessWithStatusZero_data() {
@@ -380,7 +404,7 @@ void ProcessTest::cancelEndsTheProcessWithStatusZero() {
     }
 #endif
     EditorProcess editor;
-    QVERIFY2(editor.process().waitForStarted(kWaitMs), qPrintable(editor.process().errorString()));
+    QVERIFY2(editor.start(), qPrintable(editor.process().errorString()));
     const QDeadlineTimer deadline(kWaitMs);
     RemoteScreen screen;
     QVERIFY2(screen.connectTo(editor.port(), deadline),
@@ -399,10 +423,11 @@ void ProcessTest::cancelEndsTheProcessWithStatusZero() {
     QCOMPARE(editor.process().exitCode(), 0);
 }
 
-// Started in a folder without gp3.exe: the message, then the folder
-// dialog, opening at the game folder remembered (named here in a roundabout
-// way); Enter takes it, and the editor, now in that folder, remembers it by
-// its plain name and shows its window. Escape ends it.
+// Started in a folder without gp3.exe, with nothing remembered: the
+// message, then the folder dialog, opening at the home folder (named here
+// in a roundabout way); Enter takes it, and the editor, now in that
+// folder, remembers it by its plain name and shows its window. Escape ends
+// it.
 void ProcessTest::startedWhereNoGameIsAsksForTheGameFolder() {
     GameDir nowhere;
     QTemporaryDir game;
@@ -412,11 +437,8 @@ void ProcessTest::startedWhereNoGameIsAsksForTheGameFolder() {
     const QString gameFolder = QDir(game.path()).absolutePath();
     const QString roundabout =
         gameFolder + QStringLiteral("/../") + QFileInfo(gameFolder).fileName();
-    EditorProcess editor;
-    QVERIFY(QDir().mkpath(editor.configHome()));
-    const QString settings = editor.configHome() + QStringLiteral("/Vantrel.ini");
-    QVERIFY(writeAll(settings, "[General]\ngameFolder=" + roundabout.toUtf8() + "\n"));
-    QVERIFY2(editor.process().waitForStarted(kWaitMs), qPrintable(editor.process().errorString()));
+    EditorProcess editor(roundabout);
+    QVERIFY2(editor.start(), qPrintable(editor.process().errorString()));
     const QDeadlineTimer deadline(kWaitMs);
     RemoteScreen screen;
     QVERIFY(screen.connectTo(editor.port(), deadline));
@@ -434,16 +456,76 @@ void ProcessTest::startedWhereNoGameIsAsksForTheGameFolder() {
             QThread::msleep(100);
         }
     }
-    while (!deadline.hasExpired() &&
-           !readAll(settings).contains("gameFolder=" + gameFolder.toUtf8() + "\n")) {
+    const QByteArray remembered = "gameFolder=" + gameFolder.toUtf8() + "\n";
+    while (!deadline.hasExpired() && !readAll(editor.settingsFile()).contains(remembered)) {
         QThread::msleep(100);
     }
-    QVERIFY2(readAll(settings).contains("gameFolder=" + gameFolder.toUtf8() + "\n"),
-             readAll(settings).constData());
+    QVERIFY2(readAll(editor.settingsFile()).contains(remembered),
+             readAll(editor.settingsFile()).constData());
     QVERIFY(waitForWindow(screen, deadline));
     screen.pressKey(kEscapeKeysym);
     QVERIFY2(editor.process().waitForFinished(kWaitMs), "the editor did not end");
     QCOMPARE(editor.process().exitCode(), 0);
+}
+
+// Started from a folder without gp3.exe on a file named from there, as a
+// double-click starts it: the window comes at once, with no message or
+// question in front of it, and shows the file's values, not the game's
+// alone; Escape ends it, and neither the game nor the file has changed.
+void ProcessTest::startedOnAFileShowsItsValues_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("gameDirGiven");
+    ParameterSet tuned = factorySet();
+    tuned.chassis.m_mass = 590.125;
+    tuned.chassis.m_downforceCoef = 4321;
+    tuned.chassis.m_inertiaX = 123.25;
+    const QByteArray pack(R"({"mass": 590.125, "downforceCoef": 4321, "inertiaX": 123.25})");
+    for (const bool gameDirGiven : {false, true}) {
+        const char* game = gameDirGiven ? "game directory given" : "game remembered";
+        QTest::addRow("physics file, %s", game)
+            << QStringLiteral("Monza setup.qvp") << encodePhysicsFile(tuned.records())
+            << gameDirGiven;
+        QTest::addRow("pack, %s", game)
+            << QStringLiteral("Monza setup.json") << pack << gameDirGiven;
+    }
+}
+
+void ProcessTest::startedOnAFileShowsItsValues() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, gameDirGiven);
+    GameDir nowhere;
+    QTemporaryDir game;
+    const QString exe = game.filePath(QStringLiteral("gp3.exe"));
+    QVERIFY(SyntheticExe().putStoredValues(factorySet().records()).writeTo(exe));
+    const QByteArray exeBefore = readAll(exe);
+    QTemporaryDir setups;
+    const QString file = setups.filePath(fileName);
+    QVERIFY(writeAll(file, content));
+    const QString fromHere = QDir::current().relativeFilePath(file);
+    const QStringList gameDir = gameDirGiven ? QStringList{game.path()} : QStringList();
+    std::optional<QImage> shown[2];
+    for (const QStringList& arguments : {gameDir, gameDir + QStringList{fromHere}}) {
+        EditorProcess editor;
+        QVERIFY(gameDirGiven || editor.remember(game.path()));
+        QVERIFY2(editor.start(arguments), qPrintable(editor.process().errorString()));
+        const QDeadlineTimer deadline(kWaitMs);
+        RemoteScreen screen;
+        QVERIFY(screen.connectTo(editor.port(), deadline));
+        std::optional<QImage>& window = shown[arguments.size() - gameDir.size()];
+        window = waitForWindow(screen, deadline);
+        QVERIFY2(window, "no window within the time allowed: a message stands in front of it");
+        screen.pressKey(kEscapeKeysym);
+        QVERIFY2(editor.process().waitForFinished(kWaitMs), "the editor did not end");
+        QCOMPARE(editor.process().exitCode(), 0);
+    }
+    // Three edits of the first page show other numbers: far more than the
+    // few pixels a blinking cursor changes.
+    QVERIFY2(differingPixels(*shown[0], *shown[1]) > 100, "the file's values are not shown");
+    QVERIFY(readAll(exe) == exeBefore);
+    QVERIFY(readAll(file) == content);
+    QCOMPARE(QDir(game.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gp3.exe"});
 }
 
 QTEST_GUILESS_MAIN(ProcessTest)

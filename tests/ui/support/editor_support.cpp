@@ -4,9 +4,11 @@
 #include "ui/framework/fieldexchange.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -232,6 +234,28 @@ void cancelModalWaits() {
     }
     pendingWaits().clear();
     closeModalWidgets();
+}
+
+QStringList chooseFromContextMenu(ui::CEditorDlg& editor, const QString& item) {
+    QStringList texts;
+    whenPopupShows<QMenu>([&texts, item](QMenu* menu) {
+        for (const QAction* action : menu->actions()) {
+            texts.append(action->text());
+        }
+        const qsizetype index = texts.indexOf(item);
+        if (index < 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (qsizetype down = 0; down <= index; ++down) {
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            editor.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&editor, &event);
+    return texts;
 }
 
 void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id) {

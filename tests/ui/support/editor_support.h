@@ -128,6 +128,11 @@ template <typename Widget> void whenPopupShows(std::function<void(Widget*)> hand
     detail::startModalWait<Widget>(true, std::move(handler));
 }
 
+// Opens the window's context menu, as a right click does, and chooses the
+// item with this text by the keyboard (none, when it has no such item); the
+// texts of the menu's items, in order.
+QStringList chooseFromContextMenu(ui::CEditorDlg& editor, const QString& item);
+
 // Clicks the command button with this id, as a user does.
 void click(ui::CEditorDlg& editor, ui::CEditorDlg::CommandId id);
 
