@@ -383,20 +383,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PackCase{"NoWeight", R"({"mass": 590.125})"}),
     CaseName());
 
+// Tuned values whose weights add up.
+ParameterSet tunedWithEvenWeights() {
+    ParameterSet set = tunedWithUnevenWeights();
+    set.chassis.m_frontWeight = 46.5;
+    set.chassis.m_rearWeight = 53.5;
+    return set;
+}
+
 struct SavedPackCase {
     const char* name;
-    bool factory;
+    ParameterSet (*values)(); // in gp3.exe
 };
 
 using SavedPackTest = EditorAndCliTest<SavedPackCase>;
 
 // Right after the import: the weights are ones the import's rebuild keeps.
 TEST_P(SavedPackTest, IsWhatExportWrites) {
-    const SavedPackCase& c = GetParam();
-    ParameterSet values = c.factory ? factorySet() : tunedWithUnevenWeights();
-    values.chassis.m_frontWeight = c.factory ? values.chassis.m_frontWeight : 46.5;
-    values.chassis.m_rearWeight = c.factory ? values.chassis.m_rearWeight : 53.5;
-    BothTools tools(*this, values);
+    BothTools tools(*this, GetParam().values());
     const QString saved = path(QStringLiteral("saved.json"));
     tools.platform.fileNames = {saved};
     click(*tools.editor, ui::CEditorDlg::kSaveId);
@@ -409,8 +413,9 @@ TEST_P(SavedPackTest, IsWhatExportWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, SavedPackTest,
-                         ::testing::Values(SavedPackCase{"FactoryValues", true},
-                                           SavedPackCase{"TunedValuesWhoseWeightsAddUp", false}),
+                         ::testing::Values(SavedPackCase{"FactoryValues", factorySet},
+                                           SavedPackCase{"TunedValuesWhoseWeightsAddUp",
+                                                         tunedWithEvenWeights}),
                          CaseName());
 
 struct RefusedPackCase {
