@@ -2,8 +2,7 @@
 // with a physics file or a pack to load onto its pages.
 
 #include "fileio/filenames.h"
-#include "packfile/jsonpack.h"
-#include "physfile/physfile.h"
+#include "packfile/storedvalues.h"
 #include "ui/appinfo.h"
 #include "ui/editorapp.h"
 #include "ui/gamefolder.h"
@@ -208,8 +207,7 @@ bool isHelpOption(const char* arg) {
 
 // A file the editor loads as Load does: an existing physics file or pack.
 bool isFileToLoad(const QFileInfo& file) {
-    return file.isFile() &&
-           (vantrel::hasPhysicsFileName(file.filePath()) || vantrel::hasJsonName(file.filePath()));
+    return file.isFile() && vantrel::fileKindOf(file.filePath()) != vantrel::FileKind::GameExe;
 }
 
 // The name of a Qt-style option without its dashes ("-style", "--style").
