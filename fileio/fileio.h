@@ -158,14 +158,6 @@ struct FilePatch {
     QByteArray bytes;
 };
 
-// Replaces the existing file at path, as replaceFile does, by a copy of
-// itself with the patches written over it; memory stays bounded by a small
-// buffer whatever the file's size, and holes of a sparse file stay holes.
-// acceptSize sees the file's length before anything is written and may
-// refuse it; every patch must lie within a length it accepts.
-FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
-                                 const std::function<FileError(qint64 size)>& acceptSize);
-
 struct PatchedCopyPlan {
     std::vector<FilePatch> patches; // each within a file that check accepts
     // Sees the file before anything is written and may refuse it.
@@ -196,8 +188,10 @@ struct PatchedCopyResult {
     FileStamp written;         // the new file, once in place
 };
 
-// replaceWithPatchedCopy with checks that read the file and a kept copy of
-// the original.
+// Replaces the existing file at path, as replaceFile does, by a copy of
+// itself with the plan's patches written over it; memory stays bounded by a
+// small buffer whatever the file's size, and holes of a sparse file stay
+// holes. The plan's checks read the file, and a kept copy of the original.
 FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
                                  PatchedCopyResult* result = nullptr);
 

@@ -42,8 +42,9 @@ FileError run(Op op, const QString& path) {
     if (op == Op::Save) {
         return replaceFile(path, kNew, ReplacePolicy::CreateOrReplace);
     }
-    return replaceWithPatchedCopy(path, {{1, QByteArrayLiteral("XY")}},
-                                  [](qint64) { return FileError{}; });
+    PatchedCopyPlan plan;
+    plan.patches = {{1, QByteArrayLiteral("XY")}};
+    return replaceWithPatchedCopy(path, plan);
 }
 
 std::optional<QByteArray> contentOf(const QString& path) {
