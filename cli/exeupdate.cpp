@@ -18,9 +18,9 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 
 } // namespace
 
-int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
-                    ParameterSet& set, ExeReading& read) {
-    if (FileError error = ImportForUpdate(exePath, set.records(), read); !error.ok()) {
+int importGameExe(Console& console, const QString& exePath, bool force, StoredValues& before,
+                  ParameterSet& set, ExeReading& read) {
+    if (FileError error = importForUpdate(exePath, set.records(), read); !error.ok()) {
         return refuse(console, error);
     }
     // Read after the file the update is to write: a change in between

@@ -105,7 +105,7 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     StoredValues before;
     ParameterSet set;
     ExeReading read;
-    if (int refused = importForUpdate(console, exePath, force, before, set, read);
+    if (int refused = importGameExe(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }

@@ -490,7 +490,7 @@ FileError checkGameExeImage(const QByteArray& image, const QString& path) {
     return signatureError(path, readerOf(image));
 }
 
-FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading) {
+FileError importForUpdate(const QString& path, Records records, ExeReading& reading) {
     return readOpenFile(
         path,
         [&](const SourceFile& file) {
@@ -558,7 +558,7 @@ FileError checkUpdate(const QString& path) {
     return UpdateExe(path, ParameterSet().records(), nullptr, options);
 }
 
-FileError RestoreExe(const QString& path, bool dryRun) {
+FileError restoreExe(const QString& path, bool dryRun) {
     QString copy;
     FileError error = replaceWithKeptCopy(
         path, QLatin1String(kSafetyCopySuffix),
@@ -579,7 +579,7 @@ FileError RestoreExe(const QString& path, bool dryRun) {
 }
 
 FileError checkRestore(const QString& path) {
-    return RestoreExe(path, true);
+    return restoreExe(path, true);
 }
 
 } // namespace vantrel

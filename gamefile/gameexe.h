@@ -48,7 +48,7 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp =
 // the update refuses it (too short, no executable signature), its values
 // read from that file; reading gets the file as it was read (its stamp for
 // the update's UpdateOptions::readAs).
-FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading);
+FileError importForUpdate(const QString& path, Records records, ExeReading& reading);
 // ImportFromExe, and fingerprint (when the import succeeds) says whether the
 // file is the build of the game the map describes; reading (when given)
 // gets the file as it was read.
@@ -153,9 +153,9 @@ FileError checkUpdate(const QString& path);
 // when path exists, of its length (no update changes the length). The copy
 // is kept, so a later update finds it and makes none. A dry run makes every
 // step before the first write.
-FileError RestoreExe(const QString& path, bool dryRun = false);
+FileError restoreExe(const QString& path, bool dryRun = false);
 
-// RestoreExe's dry run.
+// restoreExe's dry run.
 FileError checkRestore(const QString& path);
 
 } // namespace vantrel

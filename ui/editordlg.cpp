@@ -837,7 +837,7 @@ void CEditorDlg::OnRestoreExe() {
     if (!confirmRestore(exePath, copy)) {
         return;
     }
-    const FileError error = RestoreExe(exePath);
+    const FileError error = restoreExe(exePath);
     if (!error.ok() && error.kind != FileErrorKind::NotDurable) {
         tell(this,
              tr("%1 was not restored.\n\n%2").arg(QFileInfo(exePath).fileName(), error.message()),
@@ -926,7 +926,7 @@ void CEditorDlg::loadFile(const QString& path) {
 }
 
 void CEditorDlg::OnDefaults() {
-    StoreFactoryDefaults(records());
+    storeFactoryDefaults(records());
     RefreshDerived(RefreshForm::Replacement);
 }
 

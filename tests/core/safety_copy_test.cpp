@@ -305,7 +305,7 @@ TEST_F(SafetyCopy, RestorePutsTheOriginalBackAndKeepsTheCopy) {
     ASSERT_TRUE(checkRestore(exePath()).ok());
     EXPECT_EQ(FileState::of(exePath()), updated) << "the dry check wrote";
 
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
     EXPECT_EQ(FileState::of(copyPath()), copyBefore);
 
@@ -316,7 +316,7 @@ TEST_F(SafetyCopy, RestorePutsTheOriginalBackAndKeepsTheCopy) {
 
     // With gp3.exe gone, restore brings it back.
     ASSERT_TRUE(QFile::remove(exePath()));
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
 }
 
@@ -346,7 +346,7 @@ TEST_F(SafetyCopy, RestoreRefusesACopyThatCouldNotRestoreIt) {
         }
         const FileState exeBefore = FileState::of(exePath());
         const FileState copyBefore = FileState::of(copyPath());
-        for (const FileError& error : {checkRestore(exePath()), RestoreExe(exePath())}) {
+        for (const FileError& error : {checkRestore(exePath()), restoreExe(exePath())}) {
             EXPECT_EQ(error.kind, c.expected) << error.message().toStdString();
             EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(copyPath())))
                 << error.message().toStdString();
@@ -403,7 +403,7 @@ TEST_F(SafetyCopy, ACopyIsFoundWhateverTheCaseOfEitherName) {
         const QStringList both = sortedNames({c.exe, c.copy});
         EXPECT_EQ(test::entriesOf(dir.path()), both);
 
-        const FileError restored = RestoreExe(exe);
+        const FileError restored = restoreExe(exe);
         ASSERT_TRUE(restored.ok()) << restored.message().toStdString();
         EXPECT_EQ(readAll(exe), original);
         EXPECT_EQ(FileState::of(copy), copyBefore);
@@ -411,7 +411,7 @@ TEST_F(SafetyCopy, ACopyIsFoundWhateverTheCaseOfEitherName) {
 
         // With gp3.exe gone, the copy brings it back under the name given.
         ASSERT_TRUE(QFile::remove(exe));
-        ASSERT_TRUE(RestoreExe(exe).ok());
+        ASSERT_TRUE(restoreExe(exe).ok());
         EXPECT_EQ(readAll(exe), original);
     }
 }
@@ -452,7 +452,7 @@ TEST_F(SafetyCopy, TwoCopiesInDifferentCaseAreOneWhenTheirBytesAreTheSame) {
     QString made = QStringLiteral("stale");
     ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), &made).ok());
     EXPECT_EQ(made, QString());
-    ASSERT_TRUE(RestoreExe(exe).ok());
+    ASSERT_TRUE(restoreExe(exe).ok());
     EXPECT_EQ(readAll(exe), original);
 
     // Other bytes: which of them is the original cannot be told.
@@ -469,7 +469,7 @@ TEST_F(SafetyCopy, TwoCopiesInDifferentCaseAreOneWhenTheirBytesAreTheSame) {
         UpdateOptions options;
         options.dryRun = dryRun;
         namesBoth(UpdateExe(exe, test::factorySet().records(), &made, options));
-        namesBoth(RestoreExe(exe, dryRun));
+        namesBoth(restoreExe(exe, dryRun));
     }
     EXPECT_EQ(FileState::of(exe), exeBefore);
     EXPECT_EQ(readAll(upper), original);
@@ -494,7 +494,7 @@ TEST_F(SafetyCopy, ARestoredFileIsWritableWhateverTheCopysReadOnlyMark) {
     const QByteArray original = SyntheticExe().bytes();
     put(copyPath(), original);
     ASSERT_TRUE(QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::ReadGroup));
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
     EXPECT_TRUE(QFile::permissions(exePath()) & QFile::WriteOwner);
     EXPECT_FALSE(QFile::permissions(copyPath()) & QFile::WriteOwner) << "the copy was changed";
@@ -533,7 +533,7 @@ TEST_F(SafetyCopy, ACopyThatCannotBeReadNowIsToBeLetGoNotMovedAway) {
     put(exePath(), original);
     put(copyPath(), original);
     const FailOn fault(FileOp::Open, copyPath());
-    for (const FileError& error : {update(), RestoreExe(exePath())}) {
+    for (const FileError& error : {update(), restoreExe(exePath())}) {
         EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(exePath()) +
                                                QStringLiteral(": its safety copy")))
             << error.message().toStdString();

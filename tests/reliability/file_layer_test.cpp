@@ -172,7 +172,7 @@ TEST_P(AtTheCopysName, StopsTheUpdateAndTheRestore) {
     EXPECT_EQ(readAll(exe), original);
 
     for (const bool dryRun : {true, false}) {
-        const FileError restore = RestoreExe(exe, dryRun);
+        const FileError restore = restoreExe(exe, dryRun);
         EXPECT_FALSE(restore.ok()) << "restored from " << GetParam().name;
         EXPECT_TRUE(restore.reason.contains(QStringLiteral("not a copy")))
             << restore.message().toStdString();
@@ -255,8 +255,8 @@ TEST_F(TwoLinks, ShareOneCopyBesideTheFile) {
         EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
         EXPECT_EQ(safetyCopyPath(linkB), safetyCopyPath(linkA));
 
-        ASSERT_TRUE(RestoreExe(restoredThrough, true).ok());
-        ASSERT_TRUE(RestoreExe(restoredThrough).ok());
+        ASSERT_TRUE(restoreExe(restoredThrough, true).ok());
+        ASSERT_TRUE(restoreExe(restoredThrough).ok());
         EXPECT_EQ(readAll(exe), original);
         EXPECT_TRUE(QFileInfo(linkA).isSymLink() && QFileInfo(linkB).isSymLink());
     }
@@ -281,7 +281,7 @@ TEST_F(TwoLinks, ACopyBesideALinkIsStillHonoured) {
     EXPECT_EQ(made, QString());
     EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), QStringList{kExeName});
     EXPECT_EQ(safetyCopyPath(linkA), besideA);
-    ASSERT_TRUE(RestoreExe(linkA).ok());
+    ASSERT_TRUE(restoreExe(linkA).ok());
     EXPECT_EQ(readAll(exe), original);
     EXPECT_EQ(readAll(besideA), original);
 }
@@ -308,7 +308,7 @@ TEST_F(TwoLinks, TwoDifferentCopiesAreRefused) {
         QString made = QStringLiteral("stale");
         namesBoth(UpdateExe(linkA, setWithMass(610).records(), &made, options));
         EXPECT_EQ(made, QString());
-        namesBoth(RestoreExe(linkA, dryRun));
+        namesBoth(restoreExe(linkA, dryRun));
     }
     EXPECT_EQ(readAll(exe), original);
     EXPECT_EQ(readAll(safetyCopyOf(linkA)), original);
@@ -339,7 +339,7 @@ TEST(RestoreWhileTheCopyChanges, IsRefusedAndLeavesTheExe) {
             ASSERT_TRUE(file.resize(4096));
             ASSERT_TRUE(file.resize(edited.size()));
         });
-        error = RestoreExe(exe);
+        error = restoreExe(exe);
     }
     EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
     EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
@@ -382,7 +382,7 @@ TEST(SafetyCopyMetadata, ARestoreInPlaceOfADeletedExeGivesItTheCopysMetadata) {
     if (root) {
         ASSERT_EQ(::chown(nameOf(copy).constData(), 4242, 4300), 0);
     }
-    const FileError error = RestoreExe(exe);
+    const FileError error = restoreExe(exe);
     ASSERT_TRUE(error.ok()) << error.message().toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(nameOf(exe).constData(), &info), 0);
@@ -424,7 +424,7 @@ TEST(ChangedAfterTheRead, RefusesTheUpdate) {
     ASSERT_TRUE(writeAll(exe, syntheticExe()));
     ParameterSet set;
     ExeReading read;
-    ASSERT_TRUE(ImportForUpdate(exe, set.records(), read).ok());
+    ASSERT_TRUE(importForUpdate(exe, set.records(), read).ok());
     ASSERT_TRUE(UpdateExe(exe, setWithMass(580).records()).ok()); // another program
     set.drivetrain.m_maxRpm = 17000;
     UpdateOptions options;

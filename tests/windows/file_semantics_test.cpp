@@ -861,7 +861,7 @@ TEST_P(SafetyCopyNames, AreFoundInAnyCaseAndANewOneTakesTheFoldersSpelling) {
     EXPECT_EQ(entriesOf(scratch.path()), both);
     EXPECT_EQ(contentOf(scratch.filePath(copyName)), kOriginal);
 
-    const FileError restore = RestoreExe(given);
+    const FileError restore = restoreExe(given);
     ASSERT_TRUE(restore.ok()) << restore.message().toStdString();
     EXPECT_EQ(contentOf(exe), kOriginal);
     EXPECT_EQ(entriesOf(scratch.path()), both) << "a name lost its spelling";
@@ -948,7 +948,7 @@ TEST(WindowsFiles, TwoCopiesInDifferentCaseWithOtherBytesAreRefused) {
     for (const QString& given : {exe, scratch.filePath(QStringLiteral("gp3.exe"))}) {
         SCOPED_TRACE(given.toStdString());
         for (const FileError& error :
-             {UpdateExe(given, factorySet().records()), RestoreExe(given)}) {
+             {UpdateExe(given, factorySet().records()), restoreExe(given)}) {
             EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
             EXPECT_TRUE(error.reason.contains(QDir::toNativeSeparators(upper)))
                 << error.reason.toStdString();
@@ -970,7 +970,7 @@ TEST(WindowsFiles, ACopyHeldByAnotherProgramIsToBeLetGo) {
     ASSERT_TRUE(writeAll(safetyCopyOf(exe), kOriginal));
     HeldOpen other(safetyCopyOf(exe), GENERIC_READ, 0);
     ASSERT_TRUE(other.valid());
-    for (const FileError& error : {UpdateExe(exe, factorySet().records()), RestoreExe(exe)}) {
+    for (const FileError& error : {UpdateExe(exe, factorySet().records()), restoreExe(exe)}) {
         EXPECT_TRUE(error.reason.startsWith(QStringLiteral("its safety copy ") +
                                             QDir::toNativeSeparators(safetyCopyOf(exe))))
             << error.message().toStdString();
