@@ -43,11 +43,12 @@ int writeGameExe(Console& console, const QString& exePath, const StoredValues& b
     if (updateChangesNothing(read, set)) {
         return reportUnchanged(console, exePath, dryRun);
     }
-    QString copyMade;
     UpdateOptions options;
     options.readAs = &read.stamp;
     options.dryRun = dryRun;
-    const FileError error = UpdateExe(exePath, set, &copyMade, options);
+    UpdateResult updated;
+    const FileError error = UpdateExe(exePath, set, options, &updated);
+    const QString& copyMade = updated.safetyCopyMade;
     if (dryRun) {
         if (!error.ok()) {
             return refuse(console, error);

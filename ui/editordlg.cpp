@@ -756,14 +756,13 @@ void CEditorDlg::OnUpdateExe() {
     // overwritten unseen, and the update refuses.
     UpdateOptions options;
     options.holding = now.isSet() ? &now : nullptr;
-    ExeReading written;
-    options.written = &written;
-    QString copyMade;
-    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
+    UpdateResult updated;
+    const FileError error = UpdateExe(m_exePath, constRecords(), options, &updated);
     const QString keptChanges = keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp);
-    if (written.isSet()) {
-        m_exeRead = written;
+    if (updated.written.isSet()) {
+        m_exeRead = updated.written;
     }
+    QString copyMade = updated.safetyCopyMade;
     if (copyMade.isEmpty()) {
         copyMade = m_copyNotYetNamed;
     }

@@ -854,10 +854,10 @@ TEST_P(SafetyCopyNames, AreFoundInAnyCaseAndANewOneTakesTheFoldersSpelling) {
     QStringList both{QLatin1String(c.exe), copyName};
     both.sort();
 
-    QString made = QStringLiteral("stale");
-    const FileError update = UpdateExe(given, editedSet().records(), &made);
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+    const FileError update = UpdateExe(given, editedSet().records(), {}, &made);
     ASSERT_TRUE(update.ok()) << update.message().toStdString();
-    EXPECT_EQ(made, c.copy != nullptr ? QString() : scratch.filePath(copyName));
+    EXPECT_EQ(made.safetyCopyMade, c.copy != nullptr ? QString() : scratch.filePath(copyName));
     EXPECT_EQ(entriesOf(scratch.path()), both);
     EXPECT_EQ(contentOf(scratch.filePath(copyName)), kOriginal);
 
