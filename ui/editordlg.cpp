@@ -76,7 +76,8 @@ class ApplicationIconEngine : public QIconEngine {
 public:
     ApplicationIconEngine() {
         for (const char* size : {"16", "32", "48"}) {
-            m_images.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
+            m_images.addPixmap(
+                readPng(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size))));
         }
     }
 
@@ -466,8 +467,7 @@ void CEditorDlg::paintEvent(QPaintEvent* event) {
     if (!m_themeIconAsked) {
         m_themeIconAsked = true;
         QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(QIcon::fromTheme(kAppId, windowIcon())); },
-            Qt::QueuedConnection);
+            this, [this] { setWindowIcon(themeIcon(kAppId, windowIcon())); }, Qt::QueuedConnection);
     }
 }
 
