@@ -84,9 +84,10 @@ struct FileSpansContent {
     FileStamp stamp; // the file read, as it was read
 };
 
-// Reads only the spans, as readFile reads (one open, one read operation),
-// so that a few values need not cost the whole file; a span beyond the end
-// of the file reads as what of it the file holds.
+// Reads only the spans, as readFile reads (one open, then a read of each
+// span, one Read step for the fault injector), so that a few values need
+// not cost the whole file; a span beyond the end of the file reads as what
+// of it the file holds.
 FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans);
 
 // The existing file a patched copy is made from, as the checks of the copy
