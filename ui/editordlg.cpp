@@ -10,7 +10,7 @@
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
-#include "ui/framework/platform.h"
+#include "ui/framework/desktop.h"
 #include "ui/gamefolder.h"
 #include "ui/resources.h"
 #include "ui/winefont.h"
