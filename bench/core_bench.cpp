@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,12 @@ ParameterSet factorySet() {
     return set;
 }
 
+// Where the filler's PE header stands.
+constexpr qint64 kPeHeaderAt = 0x80;
+
 // Filler that no compression or page sharing makes cheaper than real code,
-// with the factory set at the mapped offsets.
+// with the executable signature that the update checks and the factory set
+// at the mapped offsets.
 QByteArray syntheticImage() {
     QByteArray image(kImageSize, '\0');
     std::uint32_t state = 2463534242u;
@@ -45,6 +50,9 @@ QByteArray syntheticImage() {
         state ^= state << 5;
         byte = static_cast<char>(state & 0xFF);
     }
+    image.replace(0, 2, kMzSignature);
+    qToLittleEndian<quint32>(quint32(kPeHeaderAt), image.data() + kPeOffsetAt);
+    image.replace(kPeHeaderAt, sizeof kPeSignature, QByteArray(kPeSignature, sizeof kPeSignature));
     patchImage(image, factorySet().records());
     return image;
 }

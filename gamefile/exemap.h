@@ -26,7 +26,8 @@ struct ExeMapEntry {
     int updatePosition;
 };
 
-inline constexpr int kExeReadCount = 26;
+// The import reads the kStoredFieldCount stored fields; the update writes
+// them and three more copies.
 inline constexpr int kExeWriteCount = 29;
 
 namespace exe_map {
@@ -72,7 +73,7 @@ using exe_map::kExeMap;
 inline constexpr std::int64_t kExeMapEnd = 1249676;
 
 // The entries in import order (the 26 read ones) and in update order (all 29).
-std::array<const ExeMapEntry*, kExeReadCount> exeImportOrder();
+std::array<const ExeMapEntry*, kStoredFieldCount> exeImportOrder();
 std::array<const ExeMapEntry*, kExeWriteCount> exeUpdateOrder();
 
 } // namespace vantrel

@@ -30,6 +30,38 @@ constexpr bool typesMatchMembers() {
 }
 static_assert(typesMatchMembers(), "a field's type is its member's type");
 
+// pageFields takes each page's rows as one run of the table.
+constexpr bool rowsGroupedByPage() {
+    std::size_t row = 0;
+    for (const PageInfo& page : kPages) {
+        while (row < kFields.size() && kFields[row].page == page.page) {
+            ++row;
+        }
+    }
+    return row == kFields.size();
+}
+static_assert(rowsGroupedByPage(), "kFields holds the pages' rows one page after another");
+
+template <class T> constexpr Page pageOfMember(T ChassisRecord::*) {
+    return Page::Chassis;
+}
+template <class T> constexpr Page pageOfMember(T DrivetrainRecord::*) {
+    return Page::Drivetrain;
+}
+template <class T> constexpr Page pageOfMember(T TireRecord::*) {
+    return Page::Tires;
+}
+
+constexpr bool membersBelongToTheirPages() {
+    for (const FieldInfo& f : kFields) {
+        if (std::visit([](auto member) { return pageOfMember(member); }, f.ptr) != f.page) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(membersBelongToTheirPages(), "a field's member is in its own page's record");
+
 constexpr std::size_t countStored() {
     std::size_t n = 0;
     for (const FieldInfo& f : kFields) {

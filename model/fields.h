@@ -76,8 +76,9 @@ using MemberPtr = std::variant<std::int32_t ChassisRecord::*, double ChassisReco
 
 struct FieldInfo {
     FieldId id;
-    Page page;
     std::string_view member; // the data member's name, "m_mass"
+    MemberPtr ptr;
+    Page page;
     int controlId;
     ValueType type;
     std::optional<Range> range;
@@ -89,7 +90,6 @@ struct FieldInfo {
     std::string_view label;
     std::string_view unit;
     std::string_view scope;
-    MemberPtr ptr;
 };
 
 struct PageInfo {
@@ -138,45 +138,49 @@ using F = FieldId;
 using V = ValueType;
 using E = Entry;
 inline constexpr std::optional<Range> kNoRange = std::nullopt;
+// A row's id, member name and member pointer, all written from the one
+// name, so that none of the three can come apart from the others.
+#define VANTREL_FIELD(Record, name) F::name, "m_" #name, &Record::m_##name
 // Grouped by page, each page in its exchange order.
 inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
     // clang-format off
-    {F::downforceCoef, Page::Chassis, "m_downforceCoef", 1001, V::Int32, Range{0, 999999}, E::Digits, true, "", "Downforce Coefficient", "unknown", "all cars", &C::m_downforceCoef},
-    {F::downforceDragRatio, Page::Chassis, "m_downforceDragRatio", 1021, V::Double, kNoRange, E::Free, true, "", "Downforce/Drag Ratio", "kg/kg", "all cars", &C::m_downforceDragRatio},
-    {F::mass, Page::Chassis, "m_mass", 1002, V::Double, kNoRange, E::Free, true, "", "Mass", "kg", "all cars", &C::m_mass},
-    {F::mechanicalGrip, Page::Chassis, "m_mechanicalGrip", 1008, V::Int32, Range{-99999999, 0}, E::Free, true, "", "Human Mechanical Grip (weight)", "unknown", "human only", &C::m_mechanicalGrip},
-    {F::inertiaX, Page::Chassis, "m_inertiaX", 1009, V::Double, kNoRange, E::Free, true, "", "X-axis Rotational Inertia", "kg m^2", "human only", &C::m_inertiaX},
-    {F::inertiaY, Page::Chassis, "m_inertiaY", 1010, V::Double, kNoRange, E::Free, true, "", "Y-axis Rotational Inertia", "kg m^2", "human only", &C::m_inertiaY},
-    {F::inertiaZ, Page::Chassis, "m_inertiaZ", 1011, V::Double, kNoRange, E::Free, true, "", "Z-axis Rotational Inertia", "kg m^2", "human only", &C::m_inertiaZ},
-    {F::frontTrack, Page::Chassis, "m_frontTrack", 1014, V::Double, kNoRange, E::Free, true, "", "Front Track", "mm", "human only", &C::m_frontTrack},
-    {F::rearTrack, Page::Chassis, "m_rearTrack", 1015, V::Double, kNoRange, E::Free, true, "", "Rear Track", "mm", "human only", &C::m_rearTrack},
-    {F::brakingForce, Page::Chassis, "m_brakingForce", 1016, V::Double, kNoRange, E::Free, true, "", "Braking Force", "lb ft(?)", "all cars", &C::m_brakingForce},
-    {F::frontWeight, Page::Chassis, "m_frontWeight", 1006, V::Double, Range{0, 100}, E::Free, true, kWeightRow, "Front", "", "", &C::m_frontWeight},
-    {F::rearWeight, Page::Chassis, "m_rearWeight", 1005, V::Double, Range{0, 100}, E::Free, true, kWeightRow, "Rear", "", "", &C::m_rearWeight},
-    {F::wheelbase, Page::Chassis, "m_wheelbase", 1038, V::Double, kNoRange, E::Free, true, "", "Wheelbase", "mm", "human only", &C::m_wheelbase},
-    {F::cogHeight, Page::Chassis, "m_cogHeight", 1039, V::Double, kNoRange, E::Free, true, "", "CoG Height", "mm", "human only", &C::m_cogHeight},
+    {VANTREL_FIELD(C, downforceCoef), Page::Chassis, 1001, V::Int32, Range{0, 999999}, E::Digits, true, "", "Downforce Coefficient", "unknown", "all cars"},
+    {VANTREL_FIELD(C, downforceDragRatio), Page::Chassis, 1021, V::Double, kNoRange, E::Free, true, "", "Downforce/Drag Ratio", "kg/kg", "all cars"},
+    {VANTREL_FIELD(C, mass), Page::Chassis, 1002, V::Double, kNoRange, E::Free, true, "", "Mass", "kg", "all cars"},
+    {VANTREL_FIELD(C, mechanicalGrip), Page::Chassis, 1008, V::Int32, Range{-99999999, 0}, E::Free, true, "", "Human Mechanical Grip (weight)", "unknown", "human only"},
+    {VANTREL_FIELD(C, inertiaX), Page::Chassis, 1009, V::Double, kNoRange, E::Free, true, "", "X-axis Rotational Inertia", "kg m^2", "human only"},
+    {VANTREL_FIELD(C, inertiaY), Page::Chassis, 1010, V::Double, kNoRange, E::Free, true, "", "Y-axis Rotational Inertia", "kg m^2", "human only"},
+    {VANTREL_FIELD(C, inertiaZ), Page::Chassis, 1011, V::Double, kNoRange, E::Free, true, "", "Z-axis Rotational Inertia", "kg m^2", "human only"},
+    {VANTREL_FIELD(C, frontTrack), Page::Chassis, 1014, V::Double, kNoRange, E::Free, true, "", "Front Track", "mm", "human only"},
+    {VANTREL_FIELD(C, rearTrack), Page::Chassis, 1015, V::Double, kNoRange, E::Free, true, "", "Rear Track", "mm", "human only"},
+    {VANTREL_FIELD(C, brakingForce), Page::Chassis, 1016, V::Double, kNoRange, E::Free, true, "", "Braking Force", "lb ft(?)", "all cars"},
+    {VANTREL_FIELD(C, frontWeight), Page::Chassis, 1006, V::Double, Range{0, 100}, E::Free, true, kWeightRow, "Front", "", ""},
+    {VANTREL_FIELD(C, rearWeight), Page::Chassis, 1005, V::Double, Range{0, 100}, E::Free, true, kWeightRow, "Rear", "", ""},
+    {VANTREL_FIELD(C, wheelbase), Page::Chassis, 1038, V::Double, kNoRange, E::Free, true, "", "Wheelbase", "mm", "human only"},
+    {VANTREL_FIELD(C, cogHeight), Page::Chassis, 1039, V::Double, kNoRange, E::Free, true, "", "CoG Height", "mm", "human only"},
 
-    {F::humanRacePower, Page::Drivetrain, "m_humanRacePower", 1005, V::Int32, Range{0, 65535}, E::Digits, true, "", "Human Race Power", "BHP @ 16600 RPM", "human only", &D::m_humanRacePower},
-    {F::humanQualyPower, Page::Drivetrain, "m_humanQualyPower", 1006, V::Int32, Range{0, 65535}, E::Digits, true, "", "Human Qualy Power", "BHP @ 16600 RPM", "human only", &D::m_humanQualyPower},
-    {F::upshiftPenalty, Page::Drivetrain, "m_upshiftPenalty", 1013, V::Int32, Range{0, 65535}, E::Digits, true, "", "Upshift \"Penalty\"", "unknown", "human only", &D::m_upshiftPenalty},
-    {F::flywheelInertia, Page::Drivetrain, "m_flywheelInertia", 1017, V::Double, Range{0, 99999}, E::Free, true, "", "Flywheel Inertia", "kg m^2", "all cars", &D::m_flywheelInertia},
-    {F::actualQualyPower, Page::Drivetrain, "m_actualQualyPower", 1026, V::Double, Range{0, 99999}, E::Free, false, "", "Actual Qualy Power", "BHP @ Max. RPM", "human only*", &D::m_actualQualyPower},
-    {F::finalDrive, Page::Drivetrain, "m_finalDrive", 1018, V::Double, Range{0, 99999}, E::Free, true, "", "Final Drive Ratio", "", "all cars", &D::m_finalDrive},
-    {F::maxRpm, Page::Drivetrain, "m_maxRpm", 1024, V::Double, Range{0, 20000}, E::Free, true, "", "Max RPM", "RPM", "all cars", &D::m_maxRpm},
-    {F::actualRacePower, Page::Drivetrain, "m_actualRacePower", 1025, V::Double, Range{0, 99999}, E::Free, false, "", "Actual Race Power", "BHP @ Max. RPM", "human only*", &D::m_actualRacePower},
-    {F::maxQualyTorque, Page::Drivetrain, "m_maxQualyTorque", 1028, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Qualy Torque", "lb ft @ 10000 RPM", "all cars", &D::m_maxQualyTorque},
-    {F::maxRaceTorque, Page::Drivetrain, "m_maxRaceTorque", 1027, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Race Torque", "lb ft @ 10000 RPM", "all cars", &D::m_maxRaceTorque},
+    {VANTREL_FIELD(D, humanRacePower), Page::Drivetrain, 1005, V::Int32, Range{0, 65535}, E::Digits, true, "", "Human Race Power", "BHP @ 16600 RPM", "human only"},
+    {VANTREL_FIELD(D, humanQualyPower), Page::Drivetrain, 1006, V::Int32, Range{0, 65535}, E::Digits, true, "", "Human Qualy Power", "BHP @ 16600 RPM", "human only"},
+    {VANTREL_FIELD(D, upshiftPenalty), Page::Drivetrain, 1013, V::Int32, Range{0, 65535}, E::Digits, true, "", "Upshift \"Penalty\"", "unknown", "human only"},
+    {VANTREL_FIELD(D, flywheelInertia), Page::Drivetrain, 1017, V::Double, Range{0, 99999}, E::Free, true, "", "Flywheel Inertia", "kg m^2", "all cars"},
+    {VANTREL_FIELD(D, actualQualyPower), Page::Drivetrain, 1026, V::Double, Range{0, 99999}, E::Free, false, "", "Actual Qualy Power", "BHP @ Max. RPM", "human only*"},
+    {VANTREL_FIELD(D, finalDrive), Page::Drivetrain, 1018, V::Double, Range{0, 99999}, E::Free, true, "", "Final Drive Ratio", "", "all cars"},
+    {VANTREL_FIELD(D, maxRpm), Page::Drivetrain, 1024, V::Double, Range{0, 20000}, E::Free, true, "", "Max RPM", "RPM", "all cars"},
+    {VANTREL_FIELD(D, actualRacePower), Page::Drivetrain, 1025, V::Double, Range{0, 99999}, E::Free, false, "", "Actual Race Power", "BHP @ Max. RPM", "human only*"},
+    {VANTREL_FIELD(D, maxQualyTorque), Page::Drivetrain, 1028, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Qualy Torque", "lb ft @ 10000 RPM", "all cars"},
+    {VANTREL_FIELD(D, maxRaceTorque), Page::Drivetrain, 1027, V::Int32, kNoRange, E::ReadOnly, false, "", "Maximum Race Torque", "lb ft @ 10000 RPM", "all cars"},
 
-    {F::frontLatGrip, Page::Tires, "m_frontLatGrip", 1018, V::Double, Range{0, 99999}, E::Free, true, kFrontTires, "Lateral Grip", "unk", "all cars", &T::m_frontLatGrip},
-    {F::frontLongGrip, Page::Tires, "m_frontLongGrip", 1019, V::Double, Range{-99999, 0}, E::Free, true, kFrontTires, "Longitudinal Grip", "unk", "all cars", &T::m_frontLongGrip},
-    {F::frontSlipAngle, Page::Tires, "m_frontSlipAngle", 1020, V::Double, Range{-90, 0}, E::Free, true, kFrontTires, "Slip Angle?", "unk", "all cars", &T::m_frontSlipAngle},
-    {F::rearLatGrip, Page::Tires, "m_rearLatGrip", 1021, V::Double, Range{0, 99999}, E::Free, true, kRearTires, "Lateral Grip", "unk", "all cars", &T::m_rearLatGrip},
-    {F::rearLongGrip, Page::Tires, "m_rearLongGrip", 1022, V::Double, Range{-99999, 0}, E::Free, true, kRearTires, "Longitudinal Grip", "unk", "all cars", &T::m_rearLongGrip},
-    {F::rearSlipAngle, Page::Tires, "m_rearSlipAngle", 1023, V::Double, Range{-90, 0}, E::Free, true, kRearTires, "Slip Angle?", "unk", "all cars", &T::m_rearSlipAngle},
-    {F::easySlipAngle, Page::Tires, "m_easySlipAngle", 1026, V::Double, Range{-90, 0}, E::Free, false, kEasyEdit, "Slip Angle?", "unk", "all cars", &T::m_easySlipAngle},
-    {F::easyGrip, Page::Tires, "m_easyGrip", 1025, V::Double, Range{0, 99999}, E::Free, false, kEasyEdit, "Grip", "unk", "all cars", &T::m_easyGrip},
+    {VANTREL_FIELD(T, frontLatGrip), Page::Tires, 1018, V::Double, Range{0, 99999}, E::Free, true, kFrontTires, "Lateral Grip", "unk", "all cars"},
+    {VANTREL_FIELD(T, frontLongGrip), Page::Tires, 1019, V::Double, Range{-99999, 0}, E::Free, true, kFrontTires, "Longitudinal Grip", "unk", "all cars"},
+    {VANTREL_FIELD(T, frontSlipAngle), Page::Tires, 1020, V::Double, Range{-90, 0}, E::Free, true, kFrontTires, "Slip Angle?", "unk", "all cars"},
+    {VANTREL_FIELD(T, rearLatGrip), Page::Tires, 1021, V::Double, Range{0, 99999}, E::Free, true, kRearTires, "Lateral Grip", "unk", "all cars"},
+    {VANTREL_FIELD(T, rearLongGrip), Page::Tires, 1022, V::Double, Range{-99999, 0}, E::Free, true, kRearTires, "Longitudinal Grip", "unk", "all cars"},
+    {VANTREL_FIELD(T, rearSlipAngle), Page::Tires, 1023, V::Double, Range{-90, 0}, E::Free, true, kRearTires, "Slip Angle?", "unk", "all cars"},
+    {VANTREL_FIELD(T, easySlipAngle), Page::Tires, 1026, V::Double, Range{-90, 0}, E::Free, false, kEasyEdit, "Slip Angle?", "unk", "all cars"},
+    {VANTREL_FIELD(T, easyGrip), Page::Tires, 1025, V::Double, Range{0, 99999}, E::Free, false, kEasyEdit, "Grip", "unk", "all cars"},
     // clang-format on
 }};
+#undef VANTREL_FIELD
 } // namespace field_table
 
 using field_table::kFields;

@@ -5,7 +5,6 @@
 #include "ui/resources.h"
 #include "ui_aboutpage.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -47,8 +46,7 @@ CAboutPage::CAboutPage(QWidget* parent)
     // The picture is read when the page is first shown; till then its place
     // keeps the size the picture will take.
     m_picture = form.picture;
-    m_picture->setFixedSize(
-        QImageReader(kPicturePath).size().grownBy(m_picture->contentsMargins()));
+    m_picture->setFixedSize(pngSize(kPicturePath).grownBy(m_picture->contentsMargins()));
     form.versionText->setText(tr("Vantrel v %1").arg(kVersion));
     setBoxWidth(*form.versionText, kVersionWidthDlu);
     setBoxWidth(*form.authorText, kAuthorWidthDlu);
@@ -59,7 +57,7 @@ CAboutPage::CAboutPage(QWidget* parent)
 
 void CAboutPage::showEvent(QShowEvent* event) {
     if (m_picture->pixmap().isNull()) {
-        m_picture->setPixmap(QPixmap(kPicturePath));
+        m_picture->setPixmap(readPng(kPicturePath));
     }
     CPropertyPage::showEvent(event);
 }

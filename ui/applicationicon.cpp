@@ -1,5 +1,7 @@
 #include "ui/applicationicon.h"
 
+#include "ui/resources.h"
+
 #include <QIconEngine>
 #include <QPainter>
 
@@ -16,7 +18,8 @@ class ApplicationIconEngine : public QIconEngine {
 public:
     ApplicationIconEngine() {
         for (const char* size : {"16", "32", "48"}) {
-            m_images.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size)));
+            m_images.addPixmap(
+                readPng(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size))));
         }
     }
 

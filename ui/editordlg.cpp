@@ -297,8 +297,7 @@ void CEditorDlg::paintEvent(QPaintEvent* event) {
     if (!m_themeIconAsked) {
         m_themeIconAsked = true;
         QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(QIcon::fromTheme(kAppId, windowIcon())); },
-            Qt::QueuedConnection);
+            this, [this] { setWindowIcon(themeIcon(kAppId, windowIcon())); }, Qt::QueuedConnection);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gamefile/gameexe.h"
 #include "physfile/physfile.h"
 #include "support/case_name.h"
+#include "support/literal_physics_layout.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,7 +84,9 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
     const JsonCase& c = GetParam();
     const ParameterSet set = awkwardSet();
     ParameterSet expected;
-    std::size_t present = kStoredFieldCount;
+    // An executable holds every stored field; a physics file those that end
+    // within its length.
+    qint64 held = std::numeric_limits<qint64>::max();
     QString file;
     if (c.fromExe) {
         file = writeExe(QStringLiteral("gp3.exe"), set);
@@ -91,21 +94,22 @@ TEST_P(ShowJsonTest, ReadsBackBitForBit) {
     } else {
         file = writePhysics(QStringLiteral("set.qvp"), set, c.physicsBytes);
         expected = set;
-        present = *physicsFieldsPresent(c.physicsBytes);
+        held = c.physicsBytes;
     }
     const CliRun run = runCli({QStringLiteral("show"), file, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
-    EXPECT_EQ(json.size(), static_cast<qsizetype>(kStoredFieldCount) + 1);
+    EXPECT_EQ(json.size(), static_cast<qsizetype>(std::size(kPhysicsRows)) + 1);
 
-    for (std::size_t i = 0; i < kPhysicsFileFields.size(); ++i) {
-        const FieldInfo& field = fieldInfo(kPhysicsFileFields[i]);
+    for (const PhysicsRow& row : kPhysicsRows) {
+        const FieldInfo& field = fieldInfo(row.id);
         const std::string key(fieldKey(field));
         ASSERT_TRUE(json.contains(QString::fromStdString(key))) << key;
-        const std::optional<Value> value =
-            i < present ? std::optional(readValue(expected.records(), field)) : std::nullopt;
+        const std::optional<Value> value = row.offset + row.size <= held
+                                               ? std::optional(readValue(expected.records(), field))
+                                               : std::nullopt;
         expectJsonValue(json.value(QString::fromStdString(key)), rawToken(run.out, key), value,
                         key);
     }

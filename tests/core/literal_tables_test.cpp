@@ -458,7 +458,7 @@ const char* conversionName(ExeConversion conversion) {
 
 TEST(ExeMapAsListed, EveryEntryWithItsWidthFieldConversionAndPositions) {
     ASSERT_EQ(kExeMap.size(), std::size(kExeRows));
-    EXPECT_EQ(kExeReadCount, 26);
+    EXPECT_EQ(kStoredFieldCount, 26u);
     EXPECT_EQ(kExeWriteCount, 29);
     EXPECT_EQ(kExeMapEnd, 1249676);
     for (const ExeRow& row : kExeRows) {

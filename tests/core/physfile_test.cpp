@@ -1,5 +1,6 @@
 #include "physfile/physfile.h"
 #include "support/case_name.h"
+#include "support/literal_physics_layout.h"
 #include "support/synthetic_exe.h"
 
 #include <QDir>
@@ -101,8 +102,8 @@ TEST_F(PhysicsFile, ShorterLayoutsLoadTheirBlocksAndKeepTheRest) {
         ASSERT_TRUE(LoadPhysicsFile(path, set.records(), loaded).ok()) << c.length;
         EXPECT_EQ(loaded.fieldsPresent, c.fieldsLoaded) << c.length;
         EXPECT_EQ(loaded.ignoredBytes, c.bytesIgnored) << c.length;
-        for (std::size_t i = 0; i < kPhysicsFileFields.size(); ++i) {
-            const FieldInfo& field = fieldInfo(kPhysicsFileFields[i]);
+        for (std::size_t i = 0; i < std::size(test::kPhysicsRows); ++i) {
+            const FieldInfo& field = fieldInfo(test::kPhysicsRows[i].id);
             const ParameterSet& expected = i < c.fieldsLoaded ? numberedSet() : before;
             EXPECT_TRUE(readValue(set.records(), field) == readValue(expected.records(), field))
                 << c.length << ' ' << field.member;

@@ -12,6 +12,7 @@
 #include "physfile/physfile.h"
 #include "support/edge_values.h"
 #include "support/literal_exe_map.h"
+#include "support/literal_physics_layout.h"
 #include "support/scratch_dir.h"
 #include "support/synthetic_exe.h"
 
@@ -37,8 +38,16 @@ TEST(ExtremeValues, PhysicsFileKeepsEveryBitThroughSaveAndLoad) {
         ParameterSet loaded = edgeSet(s + 1);
         ASSERT_TRUE(LoadPhysicsFile(path, loaded.records()).ok());
         // The encoding is the 26 stored values' own bits, NaN payloads included.
-        EXPECT_EQ(readAll(path), encodePhysicsFile(saved.records()));
-        EXPECT_EQ(encodePhysicsFile(loaded.records()), readAll(path));
+        const QByteArray data = readAll(path);
+        ASSERT_EQ(data.size(), 188);
+        for (const PhysicsRow& row : kPhysicsRows) {
+            const FieldInfo& field = fieldInfo(row.id);
+            const Value inFile = row.size == 4 ? Value{int32At(data, row.offset)}
+                                               : Value{doubleAt(data, row.offset)};
+            EXPECT_TRUE(sameBits(inFile, readValue(saved.records(), field)))
+                << field.member << " at " << row.offset;
+        }
+        EXPECT_EQ(encodePhysicsFile(loaded.records()), data);
     }
 }
 
@@ -61,11 +70,10 @@ TEST(ExtremeValues, ExecutableKeepsEveryUnconvertedBitThroughImportAndUpdate) {
 
         const QByteArray updated = readAll(path);
         ASSERT_EQ(updated.size(), image.size());
-        for (const ExeMapEntry& entry : kExeMap) {
-            if (entry.importPosition != 0 && entry.conversion == ExeConversion::None) {
-                EXPECT_EQ(updated.mid(entry.offset, entry.width),
-                          image.mid(entry.offset, entry.width))
-                    << fieldInfo(entry.field).member << " at " << entry.offset;
+        for (const ExeRow& row : kExeRows) {
+            if (row.importPosition != 0 && row.conversion == ExeConversion::None) {
+                EXPECT_EQ(updated.mid(row.offset, row.width), image.mid(row.offset, row.width))
+                    << fieldInfo(row.id).member << " at " << row.offset;
             }
         }
     }

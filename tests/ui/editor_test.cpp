@@ -16,6 +16,7 @@
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
+#include "ui/resources.h"
 #include "ui/winefont.h"
 
 #include <QApplication>
@@ -181,6 +182,7 @@ private slots:
     void iconIsDrawnAtSizesBeyondTheImages();
     void largestPictureIsTheDrawing();
     void themeIconWinsOnceTheWindowIsShown();
+    void fallbackThemeIsNotRead();
     void aboutPictureTakesItsPlaceWhenShown();
     void fileDialogsOpenInTheFolderLastUsed_data();
     void fileDialogsOpenInTheFolderLastUsed();
@@ -1249,6 +1251,36 @@ void EditorTest::themeIconWinsOnceTheWindowIsShown() {
     QIcon::setThemeName(themeName);
     QVERIFY(exposed);
     QCOMPARE(before, QString());
+}
+
+// Under hicolor, the theme every theme falls back to, the editor's name
+// stands only for the pictures its package installs, the built-in ones: the
+// theme is not read, even where another picture stands under that name.
+// Under any other theme its icon wins.
+void EditorTest::fallbackThemeIsNotRead() {
+    QTemporaryDir themes;
+    for (const QString& theme : {QStringLiteral("hicolor"), QStringLiteral("test")}) {
+        QVERIFY(QDir(themes.path()).mkpath(theme + QStringLiteral("/48x48/apps")));
+        QVERIFY(writeAll(themes.filePath(theme + QStringLiteral("/index.theme")),
+                         "[Icon Theme]\nName=" + theme.toLatin1() +
+                             "\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n"));
+        QVERIFY(QFile::copy(QStringLiteral(":/icons/vantrel-16.png"),
+                            themes.filePath(theme + QStringLiteral("/48x48/apps/") + ui::kAppId +
+                                            QStringLiteral(".png"))));
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    const QIcon builtIn(QStringLiteral(":/icons/vantrel-48.png"));
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const bool fallbackGaveBuiltIn =
+        ui::themeIcon(ui::kAppId, builtIn).cacheKey() == builtIn.cacheKey();
+    QIcon::setThemeName(QStringLiteral("test"));
+    const QString otherGave = ui::themeIcon(ui::kAppId, builtIn).name();
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    QVERIFY(fallbackGaveBuiltIn);
+    QCOMPARE(otherGave, ui::kAppId);
 }
 
 // The About picture is read when its page is first shown, into the place

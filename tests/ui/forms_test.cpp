@@ -257,14 +257,15 @@ void FormsTest::aboutLinesAreLeftAlignedInCentredBoxes() {
              qPrintable(QStringLiteral("%1 %2").arg(version->x()).arg(author->x())));
 }
 
-// What the keyboard can put into each edit when "-1.5e3" is typed: all of
-// it into a value edit, the digits into an integer edit (with the sign
-// where the range goes below zero); a read-only edit takes no focus.
+// What the keyboard can put into each edit when "-1.5e3-" is typed: all of
+// it into a value edit, the digits into an integer edit (with the leading
+// sign where the range goes below zero, never a later one); a read-only
+// edit takes no focus.
 void FormsTest::kindsOfEntry_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QList<int>>("ids");
     QTest::addColumn<QString>("typed");
-    const QString value = QStringLiteral("-1.5e3");
+    const QString value = QStringLiteral("-1.5e3-");
     const QString digits = QStringLiteral("153");
     const QString signedDigits = QStringLiteral("-153");
     const QString readOnly = QStringLiteral("read-only");
@@ -296,7 +297,7 @@ void FormsTest::kindsOfEntry() {
         QCOMPARE(edit->focusPolicy() == Qt::NoFocus, readOnly);
         if (!readOnly) {
             edit->clear();
-            QTest::keyClicks(edit, QStringLiteral("-1.5e3"));
+            QTest::keyClicks(edit, QStringLiteral("-1.5e3-"));
             QCOMPARE(edit->text(), typed);
         }
     }

@@ -2,13 +2,16 @@
 
 #include "model/textform.h"
 
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QStringList>
 #include <QStyle>
+#include <QValidator>
+
+#include <algorithm>
+#include <optional>
 
 namespace vantrel::ui {
 
@@ -36,12 +39,29 @@ namespace {
 // A typical wide text: fifteen significant digits with a sign and a point.
 const QString kWideValueText = QStringLiteral("-8888.88888888888");
 
-int valueEditWidth(const QLineEdit& edit) {
+// The width of the wide text in an edit's font. Laying the text out costs
+// more than all else that prepares an edit, and a page's edits share one
+// font, so the width in the last font is kept.
+class WideTextWidth {
+public:
+    int in(const QLineEdit& edit) {
+        if (!m_width || edit.font() != m_font) {
+            m_font = edit.font();
+            m_width = edit.fontMetrics().horizontalAdvance(kWideValueText);
+        }
+        return *m_width;
+    }
+
+private:
+    QFont m_font;
+    std::optional<int> m_width;
+};
+
+int valueEditWidth(const QLineEdit& edit, WideTextWidth& wideText) {
     const QMargins margins = edit.textMargins();
     const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
     // QLineEdit's own sizing adds a margin of two pixels on either side.
-    return edit.fontMetrics().horizontalAdvance(kWideValueText) + margins.left() + margins.right() +
-           2 * frame + 4;
+    return wideText.in(edit) + margins.left() + margins.right() + 2 * frame + 4;
 }
 
 // The row's text with this role ("Label", "Unit", "Scope"), named after
@@ -111,17 +131,38 @@ QString accessibleDescriptionOf(const FieldInfo& field) {
     return parts.join(QLatin1Char(' '));
 }
 
-void prepareEdit(QLineEdit& edit, const FieldInfo& field) {
-    static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-    static const QRegularExpression signedDigits(QStringLiteral("-?[0-9]*"));
-    edit.setFixedWidth(valueEditWidth(edit));
+// Takes the digits 0 to 9 only, after a leading minus where a sign may be
+// typed. Checked by hand: a regular expression would be compiled (and its
+// machine code made) while the window is first filled.
+class DigitsValidator : public QValidator {
+public:
+    DigitsValidator(bool signAllowed, QObject* parent)
+        : QValidator(parent)
+        , m_signAllowed(signAllowed) {}
+
+    State validate(QString& input, int& /*pos*/) const override {
+        QStringView digits(input);
+        if (m_signAllowed && digits.startsWith(u'-')) {
+            digits = digits.sliced(1);
+        }
+        const bool onlyDigits = std::all_of(digits.begin(), digits.end(),
+                                            [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return onlyDigits ? Acceptable : Invalid;
+    }
+
+private:
+    bool m_signAllowed;
+};
+
+void prepareEdit(QLineEdit& edit, const FieldInfo& field, WideTextWidth& wideText) {
+    edit.setFixedWidth(valueEditWidth(edit, wideText));
     switch (field.entry) {
     case Entry::Digits:
-        edit.setValidator(new QRegularExpressionValidator(digits, &edit));
+        edit.setValidator(new DigitsValidator(false, &edit));
         break;
     case Entry::Free:
         if (field.type == ValueType::Int32) {
-            edit.setValidator(new QRegularExpressionValidator(signedDigits, &edit));
+            edit.setValidator(new DigitsValidator(true, &edit));
         }
         break;
     case Entry::ReadOnly:
@@ -137,10 +178,11 @@ void prepareEdit(QLineEdit& edit, const FieldInfo& field) {
 
 void preparePage(CPropertyPage& page, Page fieldsOf) {
     page.setWindowTitle(fromTable(pageInfo(fieldsOf).title));
+    WideTextWidth wideText;
     for (const FieldInfo& field : pageFields(fieldsOf)) {
         auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItem(field.controlId));
         Q_ASSERT(edit);
-        prepareEdit(*edit, field);
+        prepareEdit(*edit, field, wideText);
         drawRowTexts(page, *edit, field);
     }
 }
