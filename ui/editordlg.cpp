@@ -79,7 +79,20 @@ QList<FileType> savedFileTypes() {
 
 // How the messages about a saved or loaded file name its kind.
 QString kindOfSavedFile(const QString& path) {
-    return hasJsonName(path) ? CEditorDlg::tr("pack") : CEditorDlg::tr("physics file");
+    return fileKindOf(path) == FileKind::Json ? CEditorDlg::tr("pack")
+                                              : CEditorDlg::tr("physics file");
+}
+
+// A name ending in .json is saved as a pack, any other as a physics file.
+FileError saveAsItsKind(const QString& path, ConstRecords records) {
+    switch (fileKindOf(path)) {
+    case FileKind::Json:
+        return writePack(path, StoredValues::whole(records));
+    case FileKind::PhysicsFile:
+    case FileKind::GameExe:
+        break;
+    }
+    return SavePhysicsFile(path, records);
 }
 
 QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QString& caption,
@@ -692,7 +705,6 @@ void CEditorDlg::OnRestoreExe() {
          tr("Restore Complete"), QMessageBox::NoIcon);
 }
 
-// A name ending in .json is saved as a pack, any other as a physics file.
 void CEditorDlg::OnSave() {
     if (!readPages()) {
         return;
@@ -709,8 +721,7 @@ void CEditorDlg::OnSave() {
         tell(this, notSaved.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    const FileError error = hasJsonName(path) ? writePack(path, StoredValues::whole(constRecords()))
-                                              : SavePhysicsFile(path, constRecords());
+    const FileError error = saveAsItsKind(path, constRecords());
     if (error.kind == FileErrorKind::NotDurable) {
         tell(this,
              tr("The %1 was saved, but it may not survive a power cut.\n\n%2")
@@ -739,7 +750,8 @@ void CEditorDlg::loadFile(const QString& path) {
         tell(this, notLoaded.arg(problem), kAppTitle, QMessageBox::Warning);
         return;
     }
-    if (hasJsonName(path)) {
+    switch (fileKindOf(path)) {
+    case FileKind::Json: {
         StoredValues pack;
         if (const FileError error = readJsonPack(path, pack); !error.ok()) {
             tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);
@@ -748,6 +760,10 @@ void CEditorDlg::loadFile(const QString& path) {
         storePresentValues(pack, records());
         refreshAsTyped(typedWeight(pack));
         return;
+    }
+    case FileKind::PhysicsFile:
+    case FileKind::GameExe: // a name of neither kind is read as a physics file
+        break;
     }
     if (const FileError error = LoadPhysicsFile(path, records()); !error.ok()) {
         tell(this, notLoaded.arg(error.message()), kAppTitle, QMessageBox::Warning);

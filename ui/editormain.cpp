@@ -1,8 +1,7 @@
 #include "ui/editormain.h"
 
 #include "fileio/filenames.h"
-#include "packfile/jsonpack.h"
-#include "physfile/physfile.h"
+#include "packfile/storedvalues.h"
 #include "ui/appinfo.h"
 #include "ui/gamefolder.h"
 #include "ui/screenscale.h"
@@ -206,8 +205,7 @@ bool isHelpOption(const char* arg) {
 
 // A file the editor loads as Load does: an existing physics file or pack.
 bool isFileToLoad(const QFileInfo& file) {
-    return file.isFile() &&
-           (vantrel::hasPhysicsFileName(file.filePath()) || vantrel::hasJsonName(file.filePath()));
+    return file.isFile() && vantrel::fileKindOf(file.filePath()) != vantrel::FileKind::GameExe;
 }
 
 // The name of a Qt-style option without its dashes ("-style", "--style").
