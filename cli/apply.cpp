@@ -4,11 +4,11 @@
 #include "cli/command.h"
 #include "cli/exeupdate.h"
 #include "cli/namechecks.h"
-#include "cli/storedvalues.h"
 #include "cli/valuechecks.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
+#include "packfile/storedvalues.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {

@@ -2,7 +2,7 @@
 #include "cli/changelines.h"
 #include "cli/command.h"
 #include "cli/fingerprintcheck.h"
-#include "cli/storedvalues.h"
+#include "packfile/storedvalues.h"
 #include "packfile/valuetext.h"
 
 #include <string>

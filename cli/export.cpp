@@ -3,10 +3,10 @@
 #include "cli/command.h"
 #include "cli/fingerprintcheck.h"
 #include "cli/namechecks.h"
-#include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
 #include "model/derived.h"
 #include "packfile/jsonpack.h"
+#include "packfile/storedvalues.h"
 #include "physfile/physfile.h"
 
 namespace vantrel::cli {
@@ -52,8 +52,9 @@ int runExport(Console& console, const QString& exePath, const QString& outPath, 
     if (int refused = requireGameExe(console, exePath); refused != kExitOk) {
         return refused;
     }
-    return json || hasJsonName(outPath) ? exportPack(console, exePath, outPath)
-                                        : exportPhysicsFile(console, exePath, outPath);
+    return json || fileKindOf(outPath) == FileKind::Json
+               ? exportPack(console, exePath, outPath)
+               : exportPhysicsFile(console, exePath, outPath);
 }
 
 const Command& exportCommand() {

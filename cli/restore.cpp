@@ -4,8 +4,8 @@
 #include "cli/command.h"
 #include "cli/fingerprintcheck.h"
 #include "cli/namechecks.h"
-#include "cli/storedvalues.h"
 #include "gamefile/gameexe.h"
+#include "packfile/storedvalues.h"
 
 namespace vantrel::cli {
 namespace {

@@ -2,8 +2,8 @@
 // and the derived values computed from them.
 #include "cli/command.h"
 #include "cli/fingerprintcheck.h"
-#include "cli/storedvalues.h"
 #include "packfile/jsonpack.h"
+#include "packfile/storedvalues.h"
 #include "packfile/valuetext.h"
 #include "physfile/physfile.h"
 

@@ -1,5 +1,6 @@
 #include "packfile/storedvalues.h"
 
+#include "gamefile/gameexe.h"
 #include "packfile/jsonpack.h"
 #include "physfile/physfile.h"
 
@@ -70,6 +71,30 @@ FileError readPhysicsFileValues(const QString& path, StoredValues& out, FileStam
     for (std::size_t i = 0; i < loaded.fieldsPresent; ++i) {
         out.present[indexOf(kPhysicsFileFields[i])] = true;
     }
+    return {};
+}
+
+FileError readStoredValues(const QString& path, StoredValues& out, ExeFingerprint* fingerprint) {
+    out = StoredValues{};
+    if (fingerprint != nullptr) {
+        *fingerprint = {};
+    }
+    switch (fileKindOf(path)) {
+    case FileKind::PhysicsFile:
+        return readPhysicsFileValues(path, out);
+    case FileKind::Json:
+        return readJsonPack(path, out);
+    case FileKind::GameExe:
+        break;
+    }
+    ParameterSet imported;
+    if (FileError error = fingerprint != nullptr
+                              ? ImportFromExe(path, imported.records(), *fingerprint)
+                              : ImportFromExe(path, imported.records());
+        !error.ok()) {
+        return error;
+    }
+    out = StoredValues::whole(imported);
     return {};
 }
 

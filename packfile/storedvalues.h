@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "gamefile/exefingerprint.h"
 #include "model/derived.h"
 #include "model/fields.h"
 #include "model/parameters.h"
@@ -44,6 +45,15 @@ struct StoredValues {
 // The fields the layout of the physics file at path holds, as stored;
 // stamp (when given) gets the file as it was read.
 FileError readPhysicsFileValues(const QString& path, StoredValues& out, FileStamp* stamp = nullptr);
+
+// The stored values of the file at path, read as its kind (fileKindOf) is
+// read. An executable: ImportFromExe alone, with no refresh, so that the
+// values are the file's own (weights in percent). A physics file: the
+// fields its layout holds. A pack: the values it gives. fingerprint (when
+// given) gets whether an executable looks like the game; any other file
+// agrees.
+FileError readStoredValues(const QString& path, StoredValues& out,
+                           ExeFingerprint* fingerprint = nullptr);
 
 // Stores the present values into records, as a load of the file would.
 void storePresentValues(const StoredValues& from, Records to);
