@@ -600,14 +600,13 @@ void CEditorDlg::OnUpdateExe() {
     // overwritten unseen, and the update refuses.
     UpdateOptions options;
     options.holding = now.isSet() ? &now : nullptr;
-    ExeReading written;
-    options.written = &written;
-    QString copyMade;
-    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
+    UpdateResult updated;
+    const FileError error = UpdateExe(m_exePath, constRecords(), options, &updated);
     const QString keptChanges = keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp);
-    if (written.isSet()) {
-        m_exeRead = written;
+    if (updated.written.isSet()) {
+        m_exeRead = updated.written;
     }
+    QString copyMade = updated.safetyCopyMade;
     if (copyMade.isEmpty()) {
         copyMade = m_copyNotYetNamed;
     }
@@ -681,7 +680,7 @@ void CEditorDlg::OnRestoreExe() {
     if (!confirmRestore(exePath, copy)) {
         return;
     }
-    const FileError error = RestoreExe(exePath);
+    const FileError error = restoreExe(exePath);
     if (!error.ok() && error.kind != FileErrorKind::NotDurable) {
         tell(this,
              tr("%1 was not restored.\n\n%2").arg(QFileInfo(exePath).fileName(), error.message()),
@@ -773,7 +772,7 @@ void CEditorDlg::loadFile(const QString& path) {
 }
 
 void CEditorDlg::OnDefaults() {
-    StoreFactoryDefaults(records());
+    storeFactoryDefaults(records());
     RefreshDerived(RefreshForm::Replacement);
 }
 
