@@ -30,7 +30,7 @@ constexpr qint64 kImageSize = 1300000;
 
 ParameterSet factorySet() {
     ParameterSet set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     refreshDerivedInRecords(set.records());
     return set;
 }

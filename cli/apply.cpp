@@ -31,7 +31,7 @@ int runApply(Console& console, const QString& inPath, const QString& exePath, bo
     StoredValues before;
     ParameterSet set;
     ExeReading read;
-    if (int refused = importForUpdate(console, exePath, force, before, set, read);
+    if (int refused = importGameExe(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }

@@ -16,7 +16,7 @@ int runDefaults(Console& console, const QString& outPath) {
     }
     // The editor's Defaults, then its Save.
     ParameterSet set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     refreshDerivedInRecords(set.records());
     const FileError error = SavePhysicsFile(outPath, set.records());
     return leftWritten(error) ? finishWritten(console, outPath, error) : refuse(console, error);

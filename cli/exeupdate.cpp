@@ -18,9 +18,9 @@ StoredValues importedAfterUpdate(ConstRecords written) {
 
 } // namespace
 
-int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
-                    ParameterSet& set, ExeReading& read) {
-    if (FileError error = ImportForUpdate(exePath, set.records(), read); !error.ok()) {
+int importGameExe(Console& console, const QString& exePath, bool force, StoredValues& before,
+                  ParameterSet& set, ExeReading& read) {
+    if (FileError error = importForUpdate(exePath, set.records(), read); !error.ok()) {
         return refuse(console, error);
     }
     // Read after the file the update is to write: a change in between
@@ -43,11 +43,12 @@ int writeGameExe(Console& console, const QString& exePath, const StoredValues& b
     if (updateChangesNothing(read, set)) {
         return reportUnchanged(console, exePath, dryRun);
     }
-    QString copyMade;
     UpdateOptions options;
     options.readAs = &read.stamp;
     options.dryRun = dryRun;
-    const FileError error = UpdateExe(exePath, set, &copyMade, options);
+    UpdateResult updated;
+    const FileError error = UpdateExe(exePath, set, options, &updated);
+    const QString& copyMade = updated.safetyCopyMade;
     if (dryRun) {
         if (!error.ok()) {
             return refuse(console, error);

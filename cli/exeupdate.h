@@ -16,8 +16,8 @@ namespace vantrel::cli {
 // requireLikeTheGame. before gets the stored values as imported, set the
 // same values refreshed as the pages show them, read the file as it was
 // read. kExitOk, or the refusal.
-int importForUpdate(Console& console, const QString& exePath, bool force, StoredValues& before,
-                    ParameterSet& set, ExeReading& read);
+int importGameExe(Console& console, const QString& exePath, bool force, StoredValues& before,
+                  ParameterSet& set, ExeReading& read);
 
 // Writes the set into the game executable as the editor's update does,
 // refused when it is no longer the file read, or on a dry run makes the

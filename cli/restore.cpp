@@ -49,8 +49,8 @@ int runRestore(Console& console, const QString& givenExePath, bool dryRun, bool 
         console.printLine(QLatin1String(kDryRunLine));
         return kExitOk;
     }
-    // RestoreExe makes checkRestore's checks, before anything is printed.
-    const FileError error = RestoreExe(exePath);
+    // restoreExe makes checkRestore's checks, before anything is printed.
+    const FileError error = restoreExe(exePath);
     if (!leftWritten(error)) {
         return refuse(console, error);
     }

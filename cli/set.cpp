@@ -105,7 +105,7 @@ int setInGameExe(Console& console, const QString& exePath, const StoredValues& g
     StoredValues before;
     ParameterSet set;
     ExeReading read;
-    if (int refused = importForUpdate(console, exePath, force, before, set, read);
+    if (int refused = importGameExe(console, exePath, force, before, set, read);
         refused != kExitOk) {
         return refused;
     }
@@ -140,7 +140,8 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     // The save's own steps up to its first write, first: a file it would
     // refuse (a link to a file that is no physics file) is named as such,
     // not by the values it holds.
-    if (FileError refused = SavePhysicsFile(path, file.values.records(), true); !refused.ok()) {
+    if (FileError refused = SavePhysicsFile(path, file.values.records(), {.dryRun = true});
+        !refused.ok()) {
         return refuse(console, refused);
     }
     // The editor's Load, the values typed, then its Save.
@@ -154,7 +155,8 @@ int setInPhysicsFile(Console& console, const QString& path, const StoredValues& 
     if (differingFields(file, after).empty()) {
         return reportUnchanged(console, path, dryRun);
     }
-    const FileError error = SavePhysicsFile(path, set.records(), dryRun, &readAs);
+    const FileError error =
+        SavePhysicsFile(path, set.records(), {.dryRun = dryRun, .readAs = &readAs});
     if (dryRun) {
         if (!error.ok()) {
             return refuse(console, error);

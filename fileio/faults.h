@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fileio/fileio.h"
+#include "fileio/platform.h"
 
 #include <QString>
 
@@ -13,6 +14,14 @@ bool injected(FileOp op, const QString& path);
 // The cause a failed operation reports when the injector failed it.
 inline QString injectedReason() {
     return QStringLiteral("simulated I/O error");
+}
+
+// Asks the injector, then runs the primitive.
+template <class Call> platform::Outcome attempt(FileOp op, const QString& path, Call call) {
+    if (injected(op, path)) {
+        return platform::Failure{injectedReason()};
+    }
+    return call();
 }
 
 } // namespace vantrel::fault

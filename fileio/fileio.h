@@ -84,9 +84,10 @@ struct FileSpansContent {
     FileStamp stamp; // the file read, as it was read
 };
 
-// Reads only the spans, as readFile reads (one open, one read operation),
-// so that a few values need not cost the whole file; a span beyond the end
-// of the file reads as what of it the file holds.
+// Reads only the spans, as readFile reads (one open, then a read of each
+// span, one Read step for the fault injector), so that a few values need
+// not cost the whole file; a span beyond the end of the file reads as what
+// of it the file holds.
 FileSpansContent readFileSpans(const QString& path, const std::vector<FileSpan>& spans);
 
 // The existing file a patched copy is made from, as the checks of the copy
@@ -158,14 +159,6 @@ struct FilePatch {
     QByteArray bytes;
 };
 
-// Replaces the existing file at path, as replaceFile does, by a copy of
-// itself with the patches written over it; memory stays bounded by a small
-// buffer whatever the file's size, and holes of a sparse file stay holes.
-// acceptSize sees the file's length before anything is written and may
-// refuse it; every patch must lie within a length it accepts.
-FileError replaceWithPatchedCopy(const QString& path, const std::vector<FilePatch>& patches,
-                                 const std::function<FileError(qint64 size)>& acceptSize);
-
 struct PatchedCopyPlan {
     std::vector<FilePatch> patches; // each within a file that check accepts
     // Sees the file before anything is written and may refuse it.
@@ -196,8 +189,10 @@ struct PatchedCopyResult {
     FileStamp written;         // the new file, once in place
 };
 
-// replaceWithPatchedCopy with checks that read the file and a kept copy of
-// the original.
+// Replaces the existing file at path, as replaceFile does, by a copy of
+// itself with the plan's patches written over it; memory stays bounded by a
+// small buffer whatever the file's size, and holes of a sparse file stay
+// holes. The plan's checks read the file, and a kept copy of the original.
 FileError replaceWithPatchedCopy(const QString& path, const PatchedCopyPlan& plan,
                                  PatchedCopyResult* result = nullptr);
 

@@ -1,6 +1,7 @@
 // The primitives each system gives the file layer: small calls on names and
 // open files that know nothing of the order of a replacement, its checks or
-// its messages (fileio/replacement.cpp holds those, once for every system).
+// its messages (fileio/replacement.cpp and the files beside it hold those,
+// once for every system).
 // posixfile.cpp implements them with POSIX calls through the folder's
 // descriptor, winfile.cpp with Win32 calls on long names; not for other
 // layers.

@@ -1,26 +1,27 @@
-// Small helpers of the file code every system runs (reads and the order
-// of steps); not for other layers.
+// Small helpers of the file code every system runs (the order of steps and
+// the lookup of a name); not for other layers.
 #pragma once
 
 #include "fileio/fileio.h"
-
-#include <QByteArray>
-#include <QString>
+#include "fileio/platform.h"
 
 #include <functional>
 #include <initializer_list>
-#include <vector>
 
 namespace vantrel::platform {
 
 // Runs the steps in order up to the first that fails.
 FileError firstFailure(std::initializer_list<std::function<FileError()>> steps);
 
-// A read that failed, for the reason given or, when the file ended before
-// the bytes it was measured to hold, because it became shorter.
-FileError readFailed(const QString& path, bool endedEarly, const QString& reason);
+// A name looked up in its folder, which is opened for it; the name itself is
+// never followed: a link there is a file there.
+struct NameLookup {
+    Outcome folderFailure; // the folder could not be opened
+    Outcome entryFailure;  // the lookup failed, and not because the name is free
+    bool exists = false;
+    Entry entry;
+};
 
-// A buffer of zeros for each span, cut at the end of a file of size bytes.
-std::vector<QByteArray> spanBuffers(const std::vector<FileSpan>& spans, qint64 size);
+NameLookup lookUp(Folder& folder, const NativeName& name);
 
 } // namespace vantrel::platform

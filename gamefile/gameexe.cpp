@@ -490,7 +490,7 @@ FileError checkGameExeImage(const QByteArray& image, const QString& path) {
     return signatureError(path, readerOf(image));
 }
 
-FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading) {
+FileError importForUpdate(const QString& path, Records records, ExeReading& reading) {
     return readOpenFile(
         path,
         [&](const SourceFile& file) {
@@ -509,10 +509,10 @@ FileError ImportForUpdate(const QString& path, Records records, ExeReading& read
         &reading.stamp);
 }
 
-FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade,
-                    const UpdateOptions& options) {
-    if (safetyCopyMade != nullptr) {
-        safetyCopyMade->clear();
+FileError UpdateExe(const QString& path, ConstRecords records, const UpdateOptions& options,
+                    UpdateResult* result) {
+    if (result != nullptr) {
+        *result = {};
     }
     if (FileError error = safetyCopyTargetError(path); !error.ok()) {
         return error;
@@ -534,38 +534,36 @@ FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCo
     };
     plan.readAs = options.readAs;
     plan.dryRun = options.dryRun;
-    PatchedCopyResult result;
-    const FileError error = replaceWithPatchedCopy(path, plan, &result);
-    if (safetyCopyMade != nullptr && result.originalKept) {
-        *safetyCopyMade = result.keptCopy;
+    PatchedCopyResult copied;
+    const FileError error = replaceWithPatchedCopy(path, plan, &copied);
+    if (result != nullptr && copied.originalKept) {
+        result->safetyCopyMade = copied.keptCopy;
     }
-    if (options.written != nullptr && result.written.isSet()) {
-        options.written->stamp = result.written;
+    if (result != nullptr && copied.written.isSet()) {
+        result->written.stamp = copied.written;
         for (std::size_t step = 0; step < plan.patches.size(); ++step) {
-            options.written->values[indexInMap(*exeUpdateOrder()[step])] = plan.patches[step].bytes;
+            result->written.values[indexInMap(*exeUpdateOrder()[step])] = plan.patches[step].bytes;
         }
     }
-    if (result.originalKept && !options.dryRun && !error.ok() &&
+    if (copied.originalKept && !options.dryRun && !error.ok() &&
         error.kind != FileErrorKind::NotDurable) {
-        return copyMadeThenRefused(error, path, result.keptCopy);
+        return copyMadeThenRefused(error, path, copied.keptCopy);
     }
-    return updateError(error, path, result.keptCopy);
+    return updateError(error, path, copied.keptCopy);
 }
 
 FileError checkUpdate(const QString& path) {
-    UpdateOptions options;
-    options.dryRun = true;
-    return UpdateExe(path, ParameterSet().records(), nullptr, options);
+    return UpdateExe(path, ParameterSet().records(), {.dryRun = true});
 }
 
-FileError RestoreExe(const QString& path, bool dryRun) {
+FileError restoreExe(const QString& path, const RestoreOptions& options) {
     QString copy;
     FileError error = replaceWithKeptCopy(
         path, QLatin1String(kSafetyCopySuffix),
         [&](const QString& from, const SourceFile& kept, const SourceFile* target) {
             return restoreError(path, from, kept, target);
         },
-        dryRun, &copy);
+        options.dryRun, &copy);
     if (error.kind == FileErrorKind::NotFound && !copy.isEmpty() && error.path == copy) {
         return makeFileError(FileErrorKind::NotFound, copy,
                              QStringLiteral("no such file: there is no safety copy to restore "
@@ -579,7 +577,7 @@ FileError RestoreExe(const QString& path, bool dryRun) {
 }
 
 FileError checkRestore(const QString& path) {
-    return RestoreExe(path, true);
+    return restoreExe(path, {.dryRun = true});
 }
 
 } // namespace vantrel

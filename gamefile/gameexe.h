@@ -48,7 +48,7 @@ FileError ImportFromExe(const QString& path, Records records, FileStamp* stamp =
 // the update refuses it (too short, no executable signature), its values
 // read from that file; reading gets the file as it was read (its stamp for
 // the update's UpdateOptions::readAs).
-FileError ImportForUpdate(const QString& path, Records records, ExeReading& reading);
+FileError importForUpdate(const QString& path, Records records, ExeReading& reading);
 // ImportFromExe, and fingerprint (when the import succeeds) says whether the
 // file is the build of the game the map describes; reading (when given)
 // gets the file as it was read.
@@ -108,6 +108,7 @@ FileError checkGameExe(const QString& path);
 // checkGameExe on an image of the file, named path in the message.
 FileError checkGameExeImage(const QByteArray& image, const QString& path);
 
+// How an update goes.
 struct UpdateOptions {
     // The file as the values were read from it: any change since refuses
     // the update (Changed), so that another program's change is never lost.
@@ -118,9 +119,16 @@ struct UpdateOptions {
     const ExeReading* holding = nullptr;
     // Every step before the first write, then nothing written.
     bool dryRun = false;
-    // Gets the updated file as a read of it would find it (its stamp is the
-    // readAs of a later update); left as it is when nothing was written.
-    ExeReading* written = nullptr;
+};
+
+// What an update did.
+struct UpdateResult {
+    // The safety copy's path when this update made it (a dry run: would
+    // make it), empty otherwise.
+    QString safetyCopyMade;
+    // The updated file as a read of it would find it (its stamp is the
+    // readAs of a later update); unset when nothing was written.
+    ExeReading written{};
 };
 
 // UpdateExe's file side: the existing file at path gets the 29 values and
@@ -136,14 +144,18 @@ struct UpdateOptions {
 // moved away by hand; a link or another name of a file is none). When it
 // has no safety copy yet, one is made first, from the file as it was; when
 // that fails nothing is written, and once made it is never removed. On
-// any failure the file is as it was. safetyCopyMade (when given) is the
-// copy's path when this call made it (a dry run: would make it), empty
-// otherwise.
-FileError UpdateExe(const QString& path, ConstRecords records, QString* safetyCopyMade = nullptr,
-                    const UpdateOptions& options = {});
+// any failure the file is as it was. result (when given) gets what it did.
+FileError UpdateExe(const QString& path, ConstRecords records, const UpdateOptions& options = {},
+                    UpdateResult* result = nullptr);
 
 // UpdateExe's dry run without values: every check before its first write.
 FileError checkUpdate(const QString& path);
+
+// How a restore goes.
+struct RestoreOptions {
+    // Every step before the first write, then nothing written.
+    bool dryRun = false;
+};
 
 // Puts the safety copy back over path (or in its place when it is gone) as
 // an update replaces a file: copied with bounded memory, holes kept, the
@@ -153,9 +165,9 @@ FileError checkUpdate(const QString& path);
 // when path exists, of its length (no update changes the length). The copy
 // is kept, so a later update finds it and makes none. A dry run makes every
 // step before the first write.
-FileError RestoreExe(const QString& path, bool dryRun = false);
+FileError restoreExe(const QString& path, const RestoreOptions& options = {});
 
-// RestoreExe's dry run.
+// restoreExe's dry run.
 FileError checkRestore(const QString& path);
 
 } // namespace vantrel

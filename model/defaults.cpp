@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-void StoreFactoryDefaults(Records r) {
+void storeFactoryDefaults(Records r) {
     ChassisRecord& c = r.chassis;
     c.m_downforceCoef = 44369;
     c.m_downforceDragRatio = 2.155;

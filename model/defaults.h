@@ -20,6 +20,6 @@ inline constexpr double kDefaultFinalDrive = 5.848739496;
 
 // Stores the factory value into every stored field; the derived fields are
 // left for RefreshDerived.
-void StoreFactoryDefaults(Records records);
+void storeFactoryDefaults(Records records);
 
 } // namespace vantrel

@@ -92,10 +92,9 @@ FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records
     return {};
 }
 
-FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun,
-                          const FileStamp* readAs) {
+FileError SavePhysicsFile(const QString& path, ConstRecords records, const SaveOptions& options) {
     return replaceFile(path, encodePhysicsFile(records), ReplacePolicy::CreateOrReplace,
-                       {&kReplaceablePhysicsFile, dryRun, readAs});
+                       {&kReplaceablePhysicsFile, options.dryRun, options.readAs});
 }
 
 FileError LoadPhysicsFile(const QString& path, Records records) {

@@ -85,13 +85,19 @@ QByteArray encodePhysicsFile(ConstRecords records);
 // values. A damaged length is refused (DamagedLength) and changes nothing.
 FileError decodePhysicsFile(const QByteArray& data, const QString& path, Records records);
 
+// How a save goes.
+struct SaveOptions {
+    // Every step before the first write, then nothing written.
+    bool dryRun = false;
+    // The stamp of a load of path: any change since that load refuses the
+    // save (Changed).
+    const FileStamp* readAs = nullptr;
+};
+
 // Writes the set to path, created or replaced only once complete; refused
 // with nothing written over a file kReplaceablePhysicsFile does not allow.
-// A dry run makes every step before the first write and writes nothing.
-// With readAs (the stamp of a load of path), any change since that load
-// refuses the save (Changed).
-FileError SavePhysicsFile(const QString& path, ConstRecords records, bool dryRun = false,
-                          const FileStamp* readAs = nullptr);
+FileError SavePhysicsFile(const QString& path, ConstRecords records,
+                          const SaveOptions& options = {});
 
 // What a load found in the file: how many of the leading fields of the file
 // order it held, and how many bytes past the full layout it ignored.

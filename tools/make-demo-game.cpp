@@ -34,7 +34,7 @@ QByteArray demoExeImage() {
     std::memcpy(image.data() + kPeHeaderOffset, vantrel::kPeSignature,
                 sizeof vantrel::kPeSignature);
     vantrel::ParameterSet set;
-    vantrel::StoreFactoryDefaults(set.records());
+    vantrel::storeFactoryDefaults(set.records());
     vantrel::patchImage(image, set.records());
     return image;
 }

@@ -391,40 +391,54 @@ check_manual_pages() {
 }
 
 # The installed editor starts on the offscreen platform in a demo game folder
-# that holds no help page, shows every page (it saves their pictures and
-# ends) and, at start-up, opens the installed help page.
+# that holds no help page, opens the installed help page at start-up and
+# keeps running with its window, until it is ended here.
 check_editor_start() {
     demo_game=$1
     game="$scratch/game"
-    shots="$scratch/shots"
-    mkdir -p "$shots"
     "$demo_game" "$game" || return 1
-    tracer=""
-    if command -v strace >/dev/null 2>&1; then
-        tracer="strace -f -qq -e trace=open,openat -o $scratch/opened"
-    fi
-    # The leak checker cannot work under a tracer.
-    (cd "$game" && QT_QPA_PLATFORM=offscreen VANTREL_SCREENSHOT_DIR="$shots" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" $tracer "$install_root/usr/bin/vantrel") \
-        >"$scratch/editor.log" 2>&1
-    status=$?
-    if [ "$status" -ne 0 ] || [ ! -s "$shots/screenshot-about.png" ]; then
-        echo "the installed editor did not start (exit $status):"
-        cat "$scratch/editor.log"
-        return 1
-    fi
-    echo "ok: the installed editor starts and shows its pages"
-    check_help_lookup
-}
-
-check_help_lookup() {
-    if [ ! -f "$scratch/opened" ]; then
+    if ! command -v strace >/dev/null 2>&1; then
         echo "strace is missing, so the help page lookup cannot be watched"
         return 1
     fi
+    # The editor's own process id is the shell's that execs it. The leak
+    # checker cannot work under a tracer.
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    (cd "$game" && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+        exec strace -f -qq -e trace=open,openat -o "$scratch/opened" \
+        sh -c 'echo $$ >"$1" && exec "$2"' sh "$scratch/editor.pid" "$install_root/usr/bin/vantrel") \
+        >"$scratch/editor.log" 2>&1 &
+    tracer=$!
+    for _ in $(seq 300); do
+        help_page_opened && break
+        kill -0 "$tracer" 2>/dev/null || break
+        sleep 0.1
+    done
+    # Still running a moment after the start-up: the window is up.
+    sleep 1
+    running=false
+    if kill -0 "$tracer" 2>/dev/null; then
+        running=true
+        kill "$(cat "$scratch/editor.pid")" 2>/dev/null
+    fi
+    wait "$tracer" 2>/dev/null
+    if [ "$running" != true ]; then
+        echo "the installed editor did not start, or ended by itself:"
+        cat "$scratch/editor.log"
+        return 1
+    fi
+    echo "ok: the installed editor starts and keeps its window open"
+    check_help_lookup
+}
+
+help_page_opened() {
+    grep -E "open(at)?\(.*\"[^\"]*/share/vantrel/VANTRL-help\.htm\", O_RDONLY.*\) = [0-9]+$" \
+        "$scratch/opened" 2>/dev/null | grep -qF "\"$install_root/usr/"
+}
+
+check_help_lookup() {
     help_page="$(cd "$install_root/usr/share/vantrel" && pwd -P)/VANTRL-help.htm"
-    if grep -E "open(at)?\(.*\"[^\"]*/share/vantrel/VANTRL-help\.htm\", O_RDONLY.*\) = [0-9]+$" \
-        "$scratch/opened" | grep -qF "\"$install_root/usr/"; then
+    if help_page_opened; then
         echo "ok: the installed editor opens the installed help page $help_page"
         return 0
     fi

@@ -1,7 +1,7 @@
 #include "ui/aboutpage.h"
 
 #include "ui/appinfo.h"
-#include "ui/framework/platform.h"
+#include "ui/framework/desktop.h"
 #include "ui/resources.h"
 #include "ui_aboutpage.h"
 

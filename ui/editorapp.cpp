@@ -3,7 +3,6 @@
 #include "ui/appinfo.h"
 #include "ui/editordlg.h"
 #include "ui/screenscale.h"
-#include "ui/screenshots.h"
 #include "ui/winefont.h"
 
 namespace vantrel::ui {
@@ -17,17 +16,17 @@ CEditorApp::CEditorApp(int& argc, char** argv)
     chooseFaceForWine();
 }
 
-int CEditorApp::InitInstance(bool gameDirGiven, const QString& fileToLoad) {
+int runUntilClosed(CEditorDlg& window) {
+    window.exec();
+    return 0;
+}
+
+int CEditorApp::InitInstance(bool gameDirGiven, const QString& fileToLoad, const WindowRun& run) {
     CEditorDlg window(nullptr,
                       gameDirGiven ? CEditorDlg::StartedIn::GivenGameDir
                                    : CEditorDlg::StartedIn::WorkingFolder,
                       fileToLoad);
-    if (screenshotsRequested()) {
-        return takeScreenshots(window);
-    }
-    window.exec();
-    // Closing the window, in any way, ends the run; nothing is asked.
-    return 0;
+    return run(window);
 }
 
 } // namespace vantrel::ui

@@ -10,115 +10,40 @@
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
-#include "ui/framework/platform.h"
+#include "ui/applicationicon.h"
+#include "ui/filedrop.h"
+#include "ui/framework/desktop.h"
 #include "ui/gamefolder.h"
 #include "ui/resources.h"
-#include "ui/winefont.h"
+#include "ui/systemmenu.h"
 #include "ui_editordlg.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace vantrel::ui {
 namespace {
 
-const QString kExeNotFound =
-    QStringLiteral("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n");
-const QString kAboutItem = QStringLiteral("&About Quorvel...");
-const QString kRestoreItem = QStringLiteral("&Restore gp3.exe from Its Safety Copy...");
-
-// The window menu's own items, after the platform's: the system menu's on
-// Windows, the context menu's elsewhere.
-struct WindowMenuItem {
-    unsigned command;
-    QString text;
-};
-const WindowMenuItem kWindowMenuItems[] = {
-    {kChangeGameFolderCommand, QStringLiteral("Change &Game Folder...")},
-    {kAboutCommand, kAboutItem},
-    {kRestoreCommand, kRestoreItem},
-};
-
-// The system menu is the window's own only on Windows itself; under Wine a
-// window manager may draw the frame and open a menu of its own.
-bool aboutInContextMenu() {
-#ifdef Q_OS_WIN
-    return runsUnderWine();
-#else
-    return true;
-#endif
+QString restoreItemText() {
+    return CEditorDlg::tr("&Restore gp3.exe from Its Safety Copy...");
 }
 
-// The pixel-exact small images, and the drawing for every larger size. The
-// drawing is read only when such a size is asked for (a screen of high
-// resolution): parsing and drawing it takes longer than the images, and
-// the sizes a window uses at start-up do not need it. Where Qt has no SVG
-// renderer (a Qt built without Qt Svg) the drawing's 256-pixel picture
-// stands in for it.
-class ApplicationIconEngine : public QIconEngine {
-public:
-    ApplicationIconEngine() {
-        for (const char* size : {"16", "32", "48"}) {
-            m_images.addPixmap(
-                readPng(QStringLiteral(":/icons/vantrel-%1.png").arg(QLatin1String(size))));
-        }
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        iconFor(rect.size()).paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return iconFor(size).pixmap(size, 1.0, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return iconFor(size).actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return m_images.availableSizes(mode, state);
-    }
-    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
-
-private:
-    const QIcon& iconFor(const QSize& size) {
-        const QSize largest = m_images.availableSizes().constLast();
-        if (size.width() <= largest.width() && size.height() <= largest.height()) {
-            return m_images;
-        }
-        if (m_drawing.isNull()) {
-            // Without an SVG renderer the icon is not null, it only draws
-            // nothing; the pixmap drawn here stays in Qt's pixmap cache.
-            m_drawing = QIcon(QStringLiteral(":/icons/vantrel.svg"));
-            if (m_drawing.pixmap(size, 1.0).isNull()) {
-                m_drawing = QIcon(QStringLiteral(":/icons/vantrel-256.png"));
-            }
-        }
-        return m_drawing;
-    }
-
-    QIcon m_images;
-    QIcon m_drawing;
-};
-
-QIcon applicationIcon() {
-    return QIcon(new ApplicationIconEngine);
+// The window menu's own items, after the platform's.
+QList<WindowMenuItem> windowMenuItems() {
+    return {
+        {kChangeGameFolderCommand, CEditorDlg::tr("Change &Game Folder...")},
+        {kAboutCommand, CEditorDlg::tr("&About Quorvel...")},
+        {kRestoreCommand, restoreItemText()},
+    };
 }
 
 // Written out rather than the platform's standard keys: those differ by
@@ -147,26 +72,6 @@ void pressAsClicked(QPushButton* button) {
     button->click();
 }
 
-// The one local physics file a drag carries, or empty: several files, a
-// folder, another kind of file or a remote address are not taken. The file
-// is copied, never moved: a source that moves would delete what was loaded.
-QString draggedPhysicsFile(const QDropEvent& event) {
-    const QMimeData* data = event.mimeData();
-    if (!data || !data->hasUrls() || !(event.possibleActions() & Qt::CopyAction)) {
-        return {};
-    }
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
-        return {};
-    }
-    const QString path = urls.constFirst().toLocalFile();
-    const QFileInfo file(path);
-    if (file.isDir() || file.suffix().compare(physicsFileSuffix(), Qt::CaseInsensitive) != 0) {
-        return {};
-    }
-    return path;
-}
-
 // The kinds of file Load and Save offer, the physics file first.
 QList<FileType> savedFileTypes() {
     return {{physicsFileFilter(), physicsFileSuffix()}, {packFilter(), packSuffix()}};
@@ -174,9 +79,8 @@ QList<FileType> savedFileTypes() {
 
 // How the messages about a saved or loaded file name its kind.
 QString kindOfSavedFile(const QString& path) {
-    return fileKindOf(path) == FileKind::Json
-               ? QCoreApplication::translate("CEditorDlg", "pack")
-               : QCoreApplication::translate("CEditorDlg", "physics file");
+    return fileKindOf(path) == FileKind::Json ? CEditorDlg::tr("pack")
+                                              : CEditorDlg::tr("physics file");
 }
 
 // A name ending in .json is saved as a pack, any other as a physics file.
@@ -200,9 +104,7 @@ QMessageBox::StandardButton tell(QWidget* parent, const QString& text, const QSt
 // Of a game executable whose write-only copies disagree with the values
 // they copy.
 QString unlikeTheGameText(const QString& exePath, const ExeFingerprint& fingerprint) {
-    return QCoreApplication::translate(
-               "vantrel::ui::CEditorDlg",
-               "%1 does not look like the Grand Prix 3 executable this editor knows: %2")
+    return CEditorDlg::tr("%1 does not look like the Grand Prix 3 executable this editor knows: %2")
         .arg(QFileInfo(exePath).fileName(), fingerprint.text());
 }
 
@@ -212,8 +114,7 @@ QString changedValuesText(const QString& exePath, const std::vector<ExeValueChan
     const auto text = [](const Value& value) { return QString::fromStdString(editorText(value)); };
     QStringList lines;
     for (const ExeValueChange& change : changes) {
-        lines.append(QCoreApplication::translate("vantrel::ui::CEditorDlg",
-                                                 "%1: read %2, %3 now holds %4, Update writes %5")
+        lines.append(CEditorDlg::tr("%1: read %2, %3 now holds %4, Update writes %5")
                          .arg(exeValueName(*change.entry), text(change.read),
                               QFileInfo(exePath).fileName(), text(change.now),
                               text(change.written)));
@@ -234,9 +135,8 @@ QString keptChangesNote(const QString& exePath, const FileStamp& read, const Fil
     if (!contentMayHaveChanged(read, now)) {
         return {};
     }
-    return QCoreApplication::translate("vantrel::ui::CEditorDlg",
-                                       "%1 had been changed since Vantrel read it: whatever "
-                                       "another program wrote outside these values is kept.")
+    return CEditorDlg::tr("%1 had been changed since Vantrel read it: whatever "
+                          "another program wrote outside these values is kept.")
         .arg(QFileInfo(exePath).fileName());
 }
 
@@ -270,12 +170,9 @@ QString cliCommand() {
 // Where the window's own items are: the system menu on Windows itself,
 // else the context menu.
 QString whereTheMenuIs() {
-    return aboutInContextMenu()
-               ? QCoreApplication::translate("vantrel::ui::CEditorDlg",
-                                             "the window's menu (right-click in the window)")
-               : QCoreApplication::translate("vantrel::ui::CEditorDlg",
-                                             "the window's system menu (the icon at the left "
-                                             "of its title)");
+    return itemsInContextMenu() ? CEditorDlg::tr("the window's menu (right-click in the window)")
+                                : CEditorDlg::tr("the window's system menu (the icon at the left "
+                                                 "of its title)");
 }
 
 // The item's text as a sentence names it.
@@ -288,12 +185,11 @@ QString safetyCopyNote(const QString& exePath, const QString& copyMade) {
     if (copyMade.isEmpty()) {
         return {};
     }
-    return QCoreApplication::translate(
-               "vantrel::ui::CEditorDlg",
+    return CEditorDlg::tr(
                "%1 as it was before Vantrel first wrote into it is kept beside it as %2. To undo "
                "the update, choose \"%3\" in %4, or run %5 restore %6")
-        .arg(QFileInfo(exePath).fileName(), QFileInfo(copyMade).fileName(), itemText(kRestoreItem),
-             whereTheMenuIs(), cliCommand(), quotedIfSpaced(exePath));
+        .arg(QFileInfo(exePath).fileName(), QFileInfo(copyMade).fileName(),
+             itemText(restoreItemText()), whereTheMenuIs(), cliCommand(), quotedIfSpaced(exePath));
 }
 
 // True when the folder holds gp3.exe, in any case of letters.
@@ -324,7 +220,7 @@ void CEditorDlg::OnInitDialog(const QString& fileToLoad) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    appendToSystemMenu();
+    appendToSystemMenu(*this, windowMenuItems());
     setWindowIcon(applicationIcon());
     connectCommands();
     addShortcuts();
@@ -338,8 +234,7 @@ void CEditorDlg::OnInitDialog(const QString& fileToLoad) {
         m_sheet.SetActivePage(index);
     }
     m_chassisPage.m_weightSlider.SetRange(kWeightSliderMin, kWeightSliderMax);
-    setAcceptDrops(true);
-    takeFileDropsOfChildren();
+    new PhysicsFileDrop(*this, [this](const QString& path) { loadFile(path); });
     const bool mayLookElsewhere = m_startedIn == StartedIn::WorkingFolder;
     if (mayLookElsewhere && !holdsGameExe(QDir::currentPath())) {
         enterKnownGameFolder(fileToLoad);
@@ -381,90 +276,25 @@ void CEditorDlg::addShortcuts() {
     }
 }
 
-void CEditorDlg::takeFileDropsOfChildren() {
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (child->acceptDrops()) {
-            child->installEventFilter(this);
-        }
-    }
-}
-
-bool CEditorDlg::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
-        static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
-        return answerFileDrag(event);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CEditorDlg::dragEnterEvent(QDragEnterEvent* event) {
-    answerFileDrag(event);
-}
-
-void CEditorDlg::dragMoveEvent(QDragMoveEvent* event) {
-    answerFileDrag(event);
-}
-
-void CEditorDlg::dropEvent(QDropEvent* event) {
-    answerFileDrag(event);
-}
-
-// The load runs once the drop is over: the program the file came from
-// waits for the drop to end, and would wait for any message of the load.
-bool CEditorDlg::answerFileDrag(QEvent* event) {
-    auto* drag = static_cast<QDropEvent*>(event);
-    const QString path = draggedPhysicsFile(*drag);
-    if (path.isEmpty()) {
-        drag->ignore();
-        return true;
-    }
-    drag->setDropAction(Qt::CopyAction);
-    drag->accept();
-    if (event->type() == QEvent::Drop) {
-        QMetaObject::invokeMethod(
-            this, [this, path] { loadFile(path); }, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-void CEditorDlg::appendToSystemMenu() {
-#ifdef Q_OS_WIN
-    HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-    if (menu) {
-        // The window keeps its size: nothing on the menu offers to change it.
-        DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
-        DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        for (const WindowMenuItem& item : kWindowMenuItems) {
-            AppendMenuW(menu, MF_STRING, item.command,
-                        reinterpret_cast<LPCWSTR>(item.text.utf16()));
-        }
-    }
-#endif
-}
-
-#ifdef Q_OS_WIN
 bool CEditorDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && OnSysCommand(static_cast<unsigned>(msg->wParam))) {
+    if (const std::optional<unsigned> command = systemMenuCommand(message);
+        command && OnSysCommand(*command)) {
         *result = 0;
         return true;
     }
     return QDialog::nativeEvent(eventType, message, result);
 }
-#endif
 
 // Where the window manager owns the system menu (Linux, and Wine with a
 // window manager, whose Alt+Space opens the manager's menu), the window's
 // own context menu offers its item.
 void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (!aboutInContextMenu()) {
+    if (!itemsInContextMenu()) {
         QDialog::contextMenuEvent(event);
         return;
     }
     QMenu menu(this);
-    for (const WindowMenuItem& item : kWindowMenuItems) {
+    for (const WindowMenuItem& item : windowMenuItems()) {
         menu.addAction(item.text)->setData(item.command);
     }
     if (const QAction* chosen = menu.exec(event->globalPos())) {
@@ -682,7 +512,8 @@ QString CEditorDlg::gameDirFile(const QString& name) {
 }
 
 void CEditorDlg::reportExeNotFound() {
-    tell(this, kExeNotFound, kAppTitle, QMessageBox::Critical);
+    tell(this, tr("GP3.exe not found. \nThis app must be run from your Grand Prix 3 directory.\n"),
+         kAppTitle, QMessageBox::Critical);
 }
 
 void CEditorDlg::reportExeError(const FileError& error) {
@@ -769,14 +600,13 @@ void CEditorDlg::OnUpdateExe() {
     // overwritten unseen, and the update refuses.
     UpdateOptions options;
     options.holding = now.isSet() ? &now : nullptr;
-    ExeReading written;
-    options.written = &written;
-    QString copyMade;
-    const FileError error = UpdateExe(m_exePath, constRecords(), &copyMade, options);
+    UpdateResult updated;
+    const FileError error = UpdateExe(m_exePath, constRecords(), options, &updated);
     const QString keptChanges = keptChangesNote(m_exePath, m_exeRead.stamp, now.stamp);
-    if (written.isSet()) {
-        m_exeRead = written;
+    if (updated.written.isSet()) {
+        m_exeRead = updated.written;
     }
+    QString copyMade = updated.safetyCopyMade;
     if (copyMade.isEmpty()) {
         copyMade = m_copyNotYetNamed;
     }
@@ -850,7 +680,7 @@ void CEditorDlg::OnRestoreExe() {
     if (!confirmRestore(exePath, copy)) {
         return;
     }
-    const FileError error = RestoreExe(exePath);
+    const FileError error = restoreExe(exePath);
     if (!error.ok() && error.kind != FileErrorKind::NotDurable) {
         tell(this,
              tr("%1 was not restored.\n\n%2").arg(QFileInfo(exePath).fileName(), error.message()),
@@ -942,7 +772,7 @@ void CEditorDlg::loadFile(const QString& path) {
 }
 
 void CEditorDlg::OnDefaults() {
-    StoreFactoryDefaults(records());
+    storeFactoryDefaults(records());
     RefreshDerived(RefreshForm::Replacement);
 }
 

@@ -85,14 +85,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-#ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -118,11 +112,6 @@ private:
     QPushButton* commandButton(int id);
     void connectCommands();
     void addShortcuts();
-    // Edits take text dropped on them; a dropped file goes to the window.
-    void takeFileDropsOfChildren();
-    // True when the event was a drag or drop of files, now answered.
-    bool answerFileDrag(QEvent* event);
-    void appendToSystemMenu();
     void findHelpPage();
     void importAtStartUp();
     // Started where there is no game: the remembered game folder, else the

@@ -224,10 +224,11 @@ TEST_F(InexactWorkingFolder, TheLookAlikeFolderItselfIsUsedAsUsual) {
     EXPECT_NE(traced.run.output.find("\"mass\": 622.5,"), std::string::npos) << traced.run.output;
 }
 
-#ifdef VANTREL_EDITOR_PATH
+#ifdef VANTREL_SCREENSHOTS_PATH
 TEST_F(InexactWorkingFolder, TheEditorIsRefusedNamingItBeforeItReadsAnything) {
-    // An editor that went on would import gp3.exe, take its screenshots
-    // and end, rather than wait for its window to be closed.
+    // The editor's command line in its screenshot tool: an editor that went
+    // on would import gp3.exe, take its screenshots and end, rather than
+    // wait for its window to be closed.
     const QTemporaryDir shots;
     ASSERT_TRUE(shots.isValid());
     const EnvironmentValue platform("QT_QPA_PLATFORM", "offscreen");
@@ -238,7 +239,7 @@ TEST_F(InexactWorkingFolder, TheEditorIsRefusedNamingItBeforeItReadsAnything) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{}, {"."}}) {
         const std::string shown = arguments.empty() ? "no GAME_DIR" : "GAME_DIR " + arguments[0];
-        const TracedRun traced = runIn(inexact(), VANTREL_EDITOR_PATH, arguments);
+        const TracedRun traced = runIn(inexact(), VANTREL_SCREENSHOTS_PATH, arguments);
         ASSERT_EQ(traced.run.problem, "") << shown;
         EXPECT_EQ(traced.run.exitCode, 2) << shown;
         EXPECT_EQ(traced.run.output, "vantrel: the current directory '" + base() +

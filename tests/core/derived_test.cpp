@@ -291,10 +291,10 @@ TEST(RefreshDerived, RebuildsRearFromFrontAndLosesTheIncomingRear) {
 
 TEST(RefreshDerived, DefaultsGiveTheListedDerivedValues) {
     ParameterSet set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     EXPECT_EQ(refreshDerivedInRecords(set.records()), 54);
     const ParameterSet once = set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     refreshDerivedInRecords(set.records());
 
     EXPECT_EQ(set.drivetrain.m_actualRacePower, 800);

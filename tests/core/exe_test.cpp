@@ -243,7 +243,7 @@ TEST_F(GameExe, AFolderThatIsGoneIsNamedAsGone) {
         const char* file;
     } cases[] = {
         {"Update", [&](const QString& path) { return UpdateExe(path, set.records()); }, "gp3.exe"},
-        {"Restore", [](const QString& path) { return RestoreExe(path); }, "gp3.exe"},
+        {"Restore", [](const QString& path) { return restoreExe(path); }, "gp3.exe"},
         {"Save", [&](const QString& path) { return SavePhysicsFile(path, set.records()); },
          "car.qvp"},
     };

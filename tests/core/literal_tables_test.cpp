@@ -338,7 +338,7 @@ TEST(FactoryDefaults, StoreTheListedValueInEveryStoredFieldAndNothingElse) {
 
     ParameterSet set = sentinelSet();
     const ParameterSet untouched = set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     for (const FieldRow* row : literalFields()) {
         SCOPED_TRACE(std::string(row->member));
         ParameterSet before = untouched;

@@ -76,8 +76,8 @@ protected:
         ASSERT_TRUE(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
     }
     QStringList entries() const { return test::entriesOf(m_dir.path()); }
-    FileError update(QString* made = nullptr) const {
-        return UpdateExe(exePath(), test::factorySet().records(), made);
+    FileError update(UpdateResult* made = nullptr) const {
+        return UpdateExe(exePath(), test::factorySet().records(), {}, made);
     }
 
     QTemporaryDir m_dir;
@@ -192,9 +192,9 @@ TEST_F(SafetyCopy, FirstUpdateKeepsTheFileAsItWasAndLaterOnesNeverTouchIt) {
     const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeOwner;
     ASSERT_TRUE(QFile::setPermissions(exePath(), mode));
 
-    QString made;
+    UpdateResult made;
     ASSERT_TRUE(update(&made).ok());
-    EXPECT_EQ(made, copyPath());
+    EXPECT_EQ(made.safetyCopyMade, copyPath());
     EXPECT_EQ(readAll(copyPath()), original);
     EXPECT_EQ(accessOf(copyPath()), accessOf(exePath()));
     EXPECT_EQ(QFileInfo(copyPath()).size(), QFileInfo(exePath()).size());
@@ -204,9 +204,9 @@ TEST_F(SafetyCopy, FirstUpdateKeepsTheFileAsItWasAndLaterOnesNeverTouchIt) {
 
     ParameterSet other = test::factorySet();
     other.chassis.m_mass = 640.5;
-    made = QStringLiteral("stale");
-    ASSERT_TRUE(UpdateExe(exePath(), other.records(), &made).ok());
-    EXPECT_EQ(made, QString()) << "a second update made a copy";
+    made.safetyCopyMade = QStringLiteral("stale");
+    ASSERT_TRUE(UpdateExe(exePath(), other.records(), {}, &made).ok());
+    EXPECT_EQ(made.safetyCopyMade, QString()) << "a second update made a copy";
     EXPECT_EQ(FileState::of(copyPath()), copyBefore);
     EXPECT_EQ(readAll(copyPath()), original);
     EXPECT_EQ(entries(), (QStringList{"gp3.exe", kCopyName}));
@@ -250,8 +250,8 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
         const std::optional<QByteArray> copyBytes =
             copyBefore.isFile() ? std::optional(readAll(copy)) : std::nullopt;
 
-        QString made = QStringLiteral("stale");
-        const FileError error = UpdateExe(path, test::factorySet().records(), &made);
+        UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+        const FileError error = UpdateExe(path, test::factorySet().records(), {}, &made);
         EXPECT_EQ(error.kind, FileErrorKind::NotGameExe) << error.message().toStdString();
         EXPECT_TRUE(
             error.message().startsWith(QDir::toNativeSeparators(path) + ": its safety copy"))
@@ -259,7 +259,7 @@ TEST_F(SafetyCopy, AnythingAtTheCopysNameThatCouldNotRestoreItStopsTheUpdate) {
         EXPECT_TRUE(error.reason.contains(QLatin1String(c.why))) << error.reason.toStdString();
         EXPECT_TRUE(error.reason.contains(QStringLiteral("move that file away")));
         EXPECT_FALSE(error.reason.contains(QStringLiteral("all the same"))) << "restore's advice";
-        EXPECT_EQ(made, QString());
+        EXPECT_EQ(made.safetyCopyMade, QString());
         EXPECT_EQ(readAll(path), exe);
         EXPECT_EQ(QFileInfo(copy).isSymLink(), copyBefore.isSymLink());
         EXPECT_EQ(QFileInfo(copy).isDir(), copyBefore.isDir());
@@ -305,18 +305,18 @@ TEST_F(SafetyCopy, RestorePutsTheOriginalBackAndKeepsTheCopy) {
     ASSERT_TRUE(checkRestore(exePath()).ok());
     EXPECT_EQ(FileState::of(exePath()), updated) << "the dry check wrote";
 
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
     EXPECT_EQ(FileState::of(copyPath()), copyBefore);
 
-    QString made = QStringLiteral("stale");
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
     ASSERT_TRUE(update(&made).ok());
-    EXPECT_EQ(made, QString()) << "the kept copy was not found";
+    EXPECT_EQ(made.safetyCopyMade, QString()) << "the kept copy was not found";
     EXPECT_EQ(readAll(copyPath()), original);
 
     // With gp3.exe gone, restore brings it back.
     ASSERT_TRUE(QFile::remove(exePath()));
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
 }
 
@@ -346,7 +346,7 @@ TEST_F(SafetyCopy, RestoreRefusesACopyThatCouldNotRestoreIt) {
         }
         const FileState exeBefore = FileState::of(exePath());
         const FileState copyBefore = FileState::of(copyPath());
-        for (const FileError& error : {checkRestore(exePath()), RestoreExe(exePath())}) {
+        for (const FileError& error : {checkRestore(exePath()), restoreExe(exePath())}) {
             EXPECT_EQ(error.kind, c.expected) << error.message().toStdString();
             EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(copyPath())))
                 << error.message().toStdString();
@@ -397,13 +397,13 @@ TEST_F(SafetyCopy, ACopyIsFoundWhateverTheCaseOfEitherName) {
         const FileState copyBefore = FileState::of(copy);
         EXPECT_EQ(safetyCopyPath(exe), copy);
 
-        QString made = QStringLiteral("stale");
-        ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), &made).ok());
-        EXPECT_EQ(made, QString()) << "a second copy was made";
+        UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+        ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), {}, &made).ok());
+        EXPECT_EQ(made.safetyCopyMade, QString()) << "a second copy was made";
         const QStringList both = sortedNames({c.exe, c.copy});
         EXPECT_EQ(test::entriesOf(dir.path()), both);
 
-        const FileError restored = RestoreExe(exe);
+        const FileError restored = restoreExe(exe);
         ASSERT_TRUE(restored.ok()) << restored.message().toStdString();
         EXPECT_EQ(readAll(exe), original);
         EXPECT_EQ(FileState::of(copy), copyBefore);
@@ -411,7 +411,7 @@ TEST_F(SafetyCopy, ACopyIsFoundWhateverTheCaseOfEitherName) {
 
         // With gp3.exe gone, the copy brings it back under the name given.
         ASSERT_TRUE(QFile::remove(exe));
-        ASSERT_TRUE(RestoreExe(exe).ok());
+        ASSERT_TRUE(restoreExe(exe).ok());
         EXPECT_EQ(readAll(exe), original);
     }
 }
@@ -423,10 +423,10 @@ TEST_F(SafetyCopy, ANewCopyTakesTheNameOfTheFileAsTheFolderSpellsIt) {
         const QString exe = dir.filePath(QLatin1String(name));
         const QByteArray original = SyntheticExe().bytes();
         put(exe, original);
-        QString made;
-        ASSERT_TRUE(UpdateExe(exe, test::editedSet().records(), &made).ok());
+        UpdateResult made;
+        ASSERT_TRUE(UpdateExe(exe, test::editedSet().records(), {}, &made).ok());
         const QString expected = QLatin1String(name) + QStringLiteral(".vantrel-original");
-        EXPECT_EQ(made, dir.filePath(expected));
+        EXPECT_EQ(made.safetyCopyMade, dir.filePath(expected));
         EXPECT_EQ(test::entriesOf(dir.path()), sortedNames({name, expected}));
         EXPECT_EQ(readAll(dir.filePath(expected)), original);
     }
@@ -449,10 +449,10 @@ TEST_F(SafetyCopy, TwoCopiesInDifferentCaseAreOneWhenTheirBytesAreTheSame) {
     put(upper, original);
     put(lower, original);
     EXPECT_EQ(safetyCopyPath(exe), upper);
-    QString made = QStringLiteral("stale");
-    ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), &made).ok());
-    EXPECT_EQ(made, QString());
-    ASSERT_TRUE(RestoreExe(exe).ok());
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+    ASSERT_TRUE(UpdateExe(exe, test::factorySet().records(), {}, &made).ok());
+    EXPECT_EQ(made.safetyCopyMade, QString());
+    ASSERT_TRUE(restoreExe(exe).ok());
     EXPECT_EQ(readAll(exe), original);
 
     // Other bytes: which of them is the original cannot be told.
@@ -468,8 +468,8 @@ TEST_F(SafetyCopy, TwoCopiesInDifferentCaseAreOneWhenTheirBytesAreTheSame) {
     for (const bool dryRun : {true, false}) {
         UpdateOptions options;
         options.dryRun = dryRun;
-        namesBoth(UpdateExe(exe, test::factorySet().records(), &made, options));
-        namesBoth(RestoreExe(exe, dryRun));
+        namesBoth(UpdateExe(exe, test::factorySet().records(), options, &made));
+        namesBoth(restoreExe(exe, {.dryRun = dryRun}));
     }
     EXPECT_EQ(FileState::of(exe), exeBefore);
     EXPECT_EQ(readAll(upper), original);
@@ -494,7 +494,7 @@ TEST_F(SafetyCopy, ARestoredFileIsWritableWhateverTheCopysReadOnlyMark) {
     const QByteArray original = SyntheticExe().bytes();
     put(copyPath(), original);
     ASSERT_TRUE(QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::ReadGroup));
-    ASSERT_TRUE(RestoreExe(exePath()).ok());
+    ASSERT_TRUE(restoreExe(exePath()).ok());
     EXPECT_EQ(readAll(exePath()), original);
     EXPECT_TRUE(QFile::permissions(exePath()) & QFile::WriteOwner);
     EXPECT_FALSE(QFile::permissions(copyPath()) & QFile::WriteOwner) << "the copy was changed";
@@ -507,14 +507,14 @@ TEST_F(SafetyCopy, ARestoredFileIsWritableWhateverTheCopysReadOnlyMark) {
 TEST_F(SafetyCopy, AFirstUpdateThatFailsAfterTheCopySaysWhatItDid) {
     const QByteArray original = SyntheticExe().bytes();
     put(exePath(), original);
-    QString made;
+    UpdateResult made;
     FileError error;
     {
         const FailOn fault(FileOp::Rename, exePath());
         error = update(&made);
     }
     EXPECT_EQ(error.kind, FileErrorKind::WriteFailed) << error.message().toStdString();
-    EXPECT_EQ(made, copyPath());
+    EXPECT_EQ(made.safetyCopyMade, copyPath());
     EXPECT_TRUE(error.reason.contains(QStringLiteral("made the safety copy ") +
                                       QDir::toNativeSeparators(copyPath())))
         << error.reason.toStdString();
@@ -533,7 +533,7 @@ TEST_F(SafetyCopy, ACopyThatCannotBeReadNowIsToBeLetGoNotMovedAway) {
     put(exePath(), original);
     put(copyPath(), original);
     const FailOn fault(FileOp::Open, copyPath());
-    for (const FileError& error : {update(), RestoreExe(exePath())}) {
+    for (const FileError& error : {update(), restoreExe(exePath())}) {
         EXPECT_TRUE(error.message().startsWith(QDir::toNativeSeparators(exePath()) +
                                                QStringLiteral(": its safety copy")))
             << error.message().toStdString();

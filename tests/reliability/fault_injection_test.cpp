@@ -84,12 +84,12 @@ std::vector<Scenario> scenarios() {
          edited},
         // The copy is opened first and read only for its checks; it is
         // copied as an update copies.
-        {"RestoreExe",
+        {"restoreExe",
          "gp3.exe",
          edited,
          {Open, Open, Read, Read, Open, Open, Owner, Copy, Metadata, Sync, Close, Rename,
           SyncFolder},
-         [](const QString& path, ParameterSet&) { return RestoreExe(path); },
+         [](const QString& path, ParameterSet&) { return restoreExe(path); },
          exe,
          exe},
         {"copyToNewFile",

@@ -81,10 +81,10 @@ TEST(TwoFirstUpdates, TheSafetyCopyOneReliesOnIsNeverTakenAway) {
     char byte = 0;
     ASSERT_EQ(::read(held[0], &byte, 1), 1);
     ASSERT_TRUE(QFileInfo::exists(copy)) << "the first update holds with its copy named";
-    QString made = QStringLiteral("none yet");
-    const FileError second = UpdateExe(exe, setWithMass(580).records(), &made);
+    UpdateResult made{.safetyCopyMade = QStringLiteral("none yet")};
+    const FileError second = UpdateExe(exe, setWithMass(580).records(), {}, &made);
     EXPECT_TRUE(second.ok()) << second.message().toStdString();
-    EXPECT_EQ(made, QString()) << "the second update made a copy of its own";
+    EXPECT_EQ(made.safetyCopyMade, QString()) << "the second update made a copy of its own";
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -163,16 +163,16 @@ TEST_P(AtTheCopysName, StopsTheUpdateAndTheRestore) {
     GetParam().make(exe, copy);
     const QStringList entries = dir.entries();
 
-    QString made = QStringLiteral("stale");
-    const FileError update = UpdateExe(exe, editedSet().records(), &made);
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+    const FileError update = UpdateExe(exe, editedSet().records(), {}, &made);
     EXPECT_EQ(update.kind, FileErrorKind::NotGameExe) << update.message().toStdString();
     EXPECT_TRUE(update.reason.contains(QStringLiteral("its safety copy could not restore it")))
         << update.reason.toStdString();
-    EXPECT_EQ(made, QString());
+    EXPECT_EQ(made.safetyCopyMade, QString());
     EXPECT_EQ(readAll(exe), original);
 
     for (const bool dryRun : {true, false}) {
-        const FileError restore = RestoreExe(exe, dryRun);
+        const FileError restore = restoreExe(exe, {.dryRun = dryRun});
         EXPECT_FALSE(restore.ok()) << "restored from " << GetParam().name;
         EXPECT_TRUE(restore.reason.contains(QStringLiteral("not a copy")))
             << restore.message().toStdString();
@@ -237,14 +237,15 @@ TEST_F(TwoLinks, ShareOneCopyBesideTheFile) {
     for (const QString& restoredThrough : {linkA, linkB, exe}) {
         SCOPED_TRACE(restoredThrough.toStdString());
         for (const auto& [link, mass] : {std::pair{linkA, 610.0}, std::pair{linkB, 580.0}}) {
-            QString wouldMake;
+            UpdateResult wouldMake;
             UpdateOptions dryRun;
             dryRun.dryRun = true;
-            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), &wouldMake, dryRun).ok());
-            QString made;
-            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), &made).ok());
-            EXPECT_EQ(made, wouldMake) << "the dry run says what the update does";
-            EXPECT_EQ(made.isEmpty(), !first) << made.toStdString();
+            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), dryRun, &wouldMake).ok());
+            UpdateResult made;
+            ASSERT_TRUE(UpdateExe(link, setWithMass(mass).records(), {}, &made).ok());
+            EXPECT_EQ(made.safetyCopyMade, wouldMake.safetyCopyMade)
+                << "the dry run says what the update does";
+            EXPECT_EQ(made.safetyCopyMade.isEmpty(), !first) << made.safetyCopyMade.toStdString();
             first = false;
             EXPECT_EQ(massIn(exe), mass);
         }
@@ -255,8 +256,8 @@ TEST_F(TwoLinks, ShareOneCopyBesideTheFile) {
         EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
         EXPECT_EQ(safetyCopyPath(linkB), safetyCopyPath(linkA));
 
-        ASSERT_TRUE(RestoreExe(restoredThrough, true).ok());
-        ASSERT_TRUE(RestoreExe(restoredThrough).ok());
+        ASSERT_TRUE(restoreExe(restoredThrough, {.dryRun = true}).ok());
+        ASSERT_TRUE(restoreExe(restoredThrough).ok());
         EXPECT_EQ(readAll(exe), original);
         EXPECT_TRUE(QFileInfo(linkA).isSymLink() && QFileInfo(linkB).isSymLink());
     }
@@ -264,9 +265,9 @@ TEST_F(TwoLinks, ShareOneCopyBesideTheFile) {
 
 // The first update through a link makes the copy beside the file, named so.
 TEST_F(TwoLinks, TheFirstUpdateNamesTheCopyBesideTheFile) {
-    QString made;
-    ASSERT_TRUE(UpdateExe(linkB, setWithMass(610).records(), &made).ok());
-    EXPECT_EQ(QFileInfo(made).canonicalFilePath(),
+    UpdateResult made;
+    ASSERT_TRUE(UpdateExe(linkB, setWithMass(610).records(), {}, &made).ok());
+    EXPECT_EQ(QFileInfo(made.safetyCopyMade).canonicalFilePath(),
               QFileInfo(safetyCopyOf(exe)).canonicalFilePath());
     EXPECT_EQ(readAll(safetyCopyOf(exe)), original);
 }
@@ -276,12 +277,12 @@ TEST_F(TwoLinks, TheFirstUpdateNamesTheCopyBesideTheFile) {
 TEST_F(TwoLinks, ACopyBesideALinkIsStillHonoured) {
     const QString besideA = safetyCopyOf(linkA);
     ASSERT_TRUE(writeAll(besideA, original));
-    QString made = QStringLiteral("stale");
-    ASSERT_TRUE(UpdateExe(linkA, setWithMass(610).records(), &made).ok());
-    EXPECT_EQ(made, QString());
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+    ASSERT_TRUE(UpdateExe(linkA, setWithMass(610).records(), {}, &made).ok());
+    EXPECT_EQ(made.safetyCopyMade, QString());
     EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("game"))), QStringList{kExeName});
     EXPECT_EQ(safetyCopyPath(linkA), besideA);
-    ASSERT_TRUE(RestoreExe(linkA).ok());
+    ASSERT_TRUE(restoreExe(linkA).ok());
     EXPECT_EQ(readAll(exe), original);
     EXPECT_EQ(readAll(besideA), original);
 }
@@ -305,10 +306,10 @@ TEST_F(TwoLinks, TwoDifferentCopiesAreRefused) {
     for (const bool dryRun : {true, false}) {
         UpdateOptions options;
         options.dryRun = dryRun;
-        QString made = QStringLiteral("stale");
-        namesBoth(UpdateExe(linkA, setWithMass(610).records(), &made, options));
-        EXPECT_EQ(made, QString());
-        namesBoth(RestoreExe(linkA, dryRun));
+        UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+        namesBoth(UpdateExe(linkA, setWithMass(610).records(), options, &made));
+        EXPECT_EQ(made.safetyCopyMade, QString());
+        namesBoth(restoreExe(linkA, {.dryRun = dryRun}));
     }
     EXPECT_EQ(readAll(exe), original);
     EXPECT_EQ(readAll(safetyCopyOf(linkA)), original);
@@ -339,7 +340,7 @@ TEST(RestoreWhileTheCopyChanges, IsRefusedAndLeavesTheExe) {
             ASSERT_TRUE(file.resize(4096));
             ASSERT_TRUE(file.resize(edited.size()));
         });
-        error = RestoreExe(exe);
+        error = restoreExe(exe);
     }
     EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
     EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
@@ -382,7 +383,7 @@ TEST(SafetyCopyMetadata, ARestoreInPlaceOfADeletedExeGivesItTheCopysMetadata) {
     if (root) {
         ASSERT_EQ(::chown(nameOf(copy).constData(), 4242, 4300), 0);
     }
-    const FileError error = RestoreExe(exe);
+    const FileError error = restoreExe(exe);
     ASSERT_TRUE(error.ok()) << error.message().toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(nameOf(exe).constData(), &info), 0);
@@ -404,7 +405,7 @@ TEST(SafetyCopyMetadata, AnUpdateOfTheCopyItselfIsRefused) {
     for (const bool dryRun : {true, false}) {
         UpdateOptions options;
         options.dryRun = dryRun;
-        const FileError error = UpdateExe(copy, editedSet().records(), nullptr, options);
+        const FileError error = UpdateExe(copy, editedSet().records(), options);
         EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
         EXPECT_TRUE(error.reason.contains(QStringLiteral("is a safety copy")));
     }
@@ -424,12 +425,12 @@ TEST(ChangedAfterTheRead, RefusesTheUpdate) {
     ASSERT_TRUE(writeAll(exe, syntheticExe()));
     ParameterSet set;
     ExeReading read;
-    ASSERT_TRUE(ImportForUpdate(exe, set.records(), read).ok());
+    ASSERT_TRUE(importForUpdate(exe, set.records(), read).ok());
     ASSERT_TRUE(UpdateExe(exe, setWithMass(580).records()).ok()); // another program
     set.drivetrain.m_maxRpm = 17000;
     UpdateOptions options;
     options.readAs = &read.stamp;
-    const FileError error = UpdateExe(exe, set.records(), nullptr, options);
+    const FileError error = UpdateExe(exe, set.records(), options);
     EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
     EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
     EXPECT_TRUE(error.reason.contains(QStringLiteral("nothing was written")));
@@ -468,7 +469,7 @@ TEST(ChangedAfterTheRead, AnUpdateHoldingTheValuesShownKeepsOtherBytesOnly) {
 
         UpdateOptions options;
         options.holding = &shown;
-        const FileError error = UpdateExe(exe, setWithMass(611.5).records(), nullptr, options);
+        const FileError error = UpdateExe(exe, setWithMass(611.5).records(), options);
         if (c.refused) {
             EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
             EXPECT_TRUE(
@@ -507,7 +508,8 @@ TEST(ChangedAfterTheRead, RefusesTheSaveOfAPhysicsFile) {
         const QByteArray before = existed ? readAll(path) : QByteArray();
         set.drivetrain.m_maxRpm = 17000;
         for (const bool dryRun : {true, false}) {
-            const FileError error = SavePhysicsFile(path, set.records(), dryRun, &loaded.stamp);
+            const FileError error =
+                SavePhysicsFile(path, set.records(), {.dryRun = dryRun, .readAs = &loaded.stamp});
             EXPECT_EQ(error.kind, FileErrorKind::Changed) << error.message().toStdString();
             EXPECT_TRUE(error.reason.contains(QStringLiteral("another program changed it")));
         }

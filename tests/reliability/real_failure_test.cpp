@@ -310,7 +310,7 @@ TEST(SafetyCopy, OfALinkFromAReadOnlyFolderGoesBesideTheFile) {
             runInChild({.asActingUser = true, .fileSizeLimit = std::nullopt}, [&] {
                 UpdateOptions options;
                 options.dryRun = dryRun;
-                return outcomeOf(UpdateExe(link, editedSet().records(), nullptr, options));
+                return outcomeOf(UpdateExe(link, editedSet().records(), options));
             });
         ASSERT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;

@@ -340,7 +340,7 @@ TEST(TemporaryFiles, AreKeptWhileTheFileIsMissing) {
     const QString leftover = game.dir.filePath(killed.leftover());
     ASSERT_TRUE(QFile::remove(leftover) && QFile::rename(game.exe, leftover));
 
-    ASSERT_TRUE(RestoreExe(game.exe).ok());
+    ASSERT_TRUE(restoreExe(game.exe).ok());
     EXPECT_EQ(readAll(game.exe), kept);
     EXPECT_TRUE(readAll(leftover) == game.original) << "the last copy of the original was removed";
     EXPECT_EQ(game.dir.entries().size(), 3);
@@ -659,7 +659,7 @@ TEST(HugeSparseExe, IsRestoredInLittleMemoryAndStaysSparse) {
     if (kAddressSpaceCanBeLimited) {
         options.memoryLimit = kAddressSpace;
     }
-    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(RestoreExe(path)); });
+    const ChildOutcome outcome = runInChild(options, [&] { return outcomeOf(restoreExe(path)); });
     ASSERT_EQ(outcome.problem, "");
     ASSERT_EQ(outcome.kind, FileErrorKind::None) << outcome.message;
     EXPECT_LT(outcome.memoryGrowthKb, kMemoryGrowthKb);

@@ -174,7 +174,7 @@ QStringList entriesOf(const QString& folder) {
 
 ParameterSet factorySet() {
     ParameterSet set;
-    StoreFactoryDefaults(set.records());
+    storeFactoryDefaults(set.records());
     refreshDerivedInRecords(set.records());
     return set;
 }

@@ -273,7 +273,6 @@ public:
         environment.insert(QStringLiteral("HOME"), home.isEmpty() ? m_scratch.path() : home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("vnc:size=1024x768:port=%1").arg(m_port));
-        environment.remove(QStringLiteral("VANTREL_SCREENSHOT_DIR"));
         // Qt's VNC platform keeps its screen buffers to the end of the
         // process; in a build with LeakSanitizer they would fail every run.
         // Every other leak is still reported.

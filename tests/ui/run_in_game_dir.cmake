@@ -1,6 +1,6 @@
 # Makes a demo game directory with a space in its name and starts the editor
-# on it from elsewhere (or, with IN_GAME_DIR, in it without naming it),
-# taking the pages' screenshots instead of running. A start where the game
+# on it from elsewhere (or, with IN_GAME_DIR, in it without naming it): its
+# screenshot tool (EDITOR), which takes the pages' screenshots and ends. A start where the game
 # is asks for no folder (the dialog would wait for ever) and writes no
 # setting: the settings go to a scratch folder, which must stay empty.
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -42,8 +42,9 @@ FileError run(Op op, const QString& path) {
     if (op == Op::Save) {
         return replaceFile(path, kNew, ReplacePolicy::CreateOrReplace);
     }
-    return replaceWithPatchedCopy(path, {{1, QByteArrayLiteral("XY")}},
-                                  [](qint64) { return FileError{}; });
+    PatchedCopyPlan plan;
+    plan.patches = {{1, QByteArrayLiteral("XY")}};
+    return replaceWithPatchedCopy(path, plan);
 }
 
 std::optional<QByteArray> contentOf(const QString& path) {
@@ -853,14 +854,14 @@ TEST_P(SafetyCopyNames, AreFoundInAnyCaseAndANewOneTakesTheFoldersSpelling) {
     QStringList both{QLatin1String(c.exe), copyName};
     both.sort();
 
-    QString made = QStringLiteral("stale");
-    const FileError update = UpdateExe(given, editedSet().records(), &made);
+    UpdateResult made{.safetyCopyMade = QStringLiteral("stale")};
+    const FileError update = UpdateExe(given, editedSet().records(), {}, &made);
     ASSERT_TRUE(update.ok()) << update.message().toStdString();
-    EXPECT_EQ(made, c.copy != nullptr ? QString() : scratch.filePath(copyName));
+    EXPECT_EQ(made.safetyCopyMade, c.copy != nullptr ? QString() : scratch.filePath(copyName));
     EXPECT_EQ(entriesOf(scratch.path()), both);
     EXPECT_EQ(contentOf(scratch.filePath(copyName)), kOriginal);
 
-    const FileError restore = RestoreExe(given);
+    const FileError restore = restoreExe(given);
     ASSERT_TRUE(restore.ok()) << restore.message().toStdString();
     EXPECT_EQ(contentOf(exe), kOriginal);
     EXPECT_EQ(entriesOf(scratch.path()), both) << "a name lost its spelling";
@@ -947,7 +948,7 @@ TEST(WindowsFiles, TwoCopiesInDifferentCaseWithOtherBytesAreRefused) {
     for (const QString& given : {exe, scratch.filePath(QStringLiteral("gp3.exe"))}) {
         SCOPED_TRACE(given.toStdString());
         for (const FileError& error :
-             {UpdateExe(given, factorySet().records()), RestoreExe(given)}) {
+             {UpdateExe(given, factorySet().records()), restoreExe(given)}) {
             EXPECT_EQ(error.kind, FileErrorKind::NotWritable) << error.message().toStdString();
             EXPECT_TRUE(error.reason.contains(QDir::toNativeSeparators(upper)))
                 << error.reason.toStdString();
@@ -969,7 +970,7 @@ TEST(WindowsFiles, ACopyHeldByAnotherProgramIsToBeLetGo) {
     ASSERT_TRUE(writeAll(safetyCopyOf(exe), kOriginal));
     HeldOpen other(safetyCopyOf(exe), GENERIC_READ, 0);
     ASSERT_TRUE(other.valid());
-    for (const FileError& error : {UpdateExe(exe, factorySet().records()), RestoreExe(exe)}) {
+    for (const FileError& error : {UpdateExe(exe, factorySet().records()), restoreExe(exe)}) {
         EXPECT_TRUE(error.reason.startsWith(QStringLiteral("its safety copy ") +
                                             QDir::toNativeSeparators(safetyCopyOf(exe))))
             << error.message().toStdString();

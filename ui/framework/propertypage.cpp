@@ -1,7 +1,7 @@
 #include "ui/framework/propertypage.h"
 
 #include "ui/appinfo.h"
-#include "ui/framework/platform.h"
+#include "ui/framework/desktop.h"
 #include "ui/framework/propertysheet.h"
 
 #include <QAbstractButton>

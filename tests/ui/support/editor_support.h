@@ -5,7 +5,7 @@
 
 #include "model/fields.h"
 #include "ui/editordlg.h"
-#include "ui/framework/platform.h"
+#include "ui/framework/desktop.h"
 
 #include <QDir>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/framework/platform.h"
+#include "ui/framework/desktop.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
