@@ -221,7 +221,6 @@ void CEditorDlg::OnInitDialog(const QString& fileToLoad) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     appendToSystemMenu(*this, windowMenuItems());
-    setWindowIcon(applicationIcon());
     connectCommands();
     addShortcuts();
     m_sheet.AddPage(&m_chassisPage);
@@ -302,15 +301,18 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
 }
 
-// The desktop's icon theme may have its own icon for the editor, which then
-// wins; but reading the theme's index takes a fifth of the start-up, so it
-// is read once the first frame is on the screen.
+// The window's icon is no part of its first frame: the title bar and the
+// taskbar take it from the window, so decoding its images and looking for
+// the desktop's own icon for the editor (which then wins) wait until that
+// frame is on the screen. Reading a theme's index alone takes a fifth of the
+// start-up.
 void CEditorDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (!m_themeIconAsked) {
-        m_themeIconAsked = true;
+    if (!m_iconAsked) {
+        m_iconAsked = true;
         QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(themeIcon(kAppId, windowIcon())); }, Qt::QueuedConnection);
+            this, [this] { setWindowIcon(themeIcon(kAppId, applicationIcon())); },
+            Qt::QueuedConnection);
     }
 }
 

@@ -158,7 +158,7 @@ private:
     // The current directory at start-up, when it was not named: the game
     // folder of a start in it.
     QString m_startFolder;
-    bool m_themeIconAsked = false;
+    bool m_iconAsked = false;
 };
 
 } // namespace vantrel::ui

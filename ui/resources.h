@@ -13,7 +13,8 @@ void initResources();
 
 // The built-in pictures are PNGs and are read as such. Reading one with its
 // format left to detection loads every image plugin Qt has, and Qt Svg and
-// libjpeg with them, before the window's first frame.
+// libjpeg with them. The size comes from the file's header alone, and is
+// invalid for a file that is not a PNG.
 QSize pngSize(const QString& path);
 QPixmap readPng(const QString& path);
 

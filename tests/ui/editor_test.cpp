@@ -16,6 +16,7 @@
 #include "physfile/physfile.h"
 #include "ui/aboutdlg.h"
 #include "ui/appinfo.h"
+#include "ui/applicationicon.h"
 #include "ui/resources.h"
 #include "ui/winefont.h"
 
@@ -184,6 +185,8 @@ private slots:
     void themeIconWinsOnceTheWindowIsShown();
     void fallbackThemeIsNotRead();
     void aboutPictureTakesItsPlaceWhenShown();
+    void pictureSizeFromItsHeader_data();
+    void pictureSizeFromItsHeader();
     void fileDialogsOpenInTheFolderLastUsed_data();
     void fileDialogsOpenInTheFolderLastUsed();
     void shortcutsActAsClickingTheirButton_data();
@@ -1151,25 +1154,22 @@ void EditorTest::cancelClosesTheWindow() {
     QVERIFY(game.platform.messages.isEmpty());
 }
 
+// The icon comes once the first frame is drawn.
 void EditorTest::windowHasAFixedSizeAndTheIcon() {
     Game game;
     auto editor = startEditor();
     QCOMPARE(editor->minimumSize(), editor->maximumSize());
     QCOMPARE(editor->windowTitle(), QStringLiteral("Vantrel"));
-    const QList<QSize> sizes = editor->windowIcon().availableSizes();
     for (int side : {16, 32, 48}) {
-        QVERIFY(sizes.contains(QSize(side, side)));
+        QTRY_VERIFY(editor->windowIcon().availableSizes().contains(QSize(side, side)));
     }
 }
 
 // The three images are shown pixel for pixel; a larger size is drawn at
 // that size, not stretched from the largest image: from the drawing, or
-// where Qt has no SVG renderer from the drawing's 256-pixel picture. The
-// window is not shown, so an icon theme installed here cannot replace the
-// built-in icon.
+// where Qt has no SVG renderer from the drawing's 256-pixel picture.
 void EditorTest::iconIsDrawnAtSizesBeyondTheImages() {
-    Game game;
-    const QIcon icon = ui::CEditorDlg().windowIcon();
+    const QIcon icon = ui::applicationIcon();
     for (int side : {16, 32, 48}) {
         const QImage expected = QImage(QStringLiteral(":/icons/vantrel-%1.png").arg(side))
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -1298,6 +1298,45 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     QCOMPARE(picture->contentsRect().size(), QSize(229, 300));
     QCOMPARE(pageAt(*editor, kAboutPageIndex).sizeHint(), page);
     QCOMPARE(editor->size(), window);
+}
+
+namespace {
+
+QByteArray resourceBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The size of a built-in picture, needed before the first frame, is read
+// from the file's header; whatever is not a whole PNG header has none.
+void EditorTest::pictureSizeFromItsHeader_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QSize>("size");
+    const QByteArray about = resourceBytes(QStringLiteral(":/about.png"));
+    QByteArray noWidth = about;
+    noWidth.replace(16, 4, QByteArray(4, '\0'));
+    QByteArray otherChunk = about;
+    otherChunk.replace(12, 4, "gAMA");
+    QTest::newRow("the About picture") << about << QSize(229, 300);
+    QTest::newRow("the largest icon image")
+        << resourceBytes(QStringLiteral(":/icons/vantrel-48.png")) << QSize(48, 48);
+    QTest::newRow("a drawing") << resourceBytes(QStringLiteral(":/icons/vantrel.svg")) << QSize();
+    QTest::newRow("a header cut short") << about.left(23) << QSize();
+    QTest::newRow("a width of 0") << noWidth << QSize();
+    QTest::newRow("another chunk first") << otherChunk << QSize();
+    QTest::newRow("an empty file") << QByteArray() << QSize();
+}
+
+void EditorTest::pictureSizeFromItsHeader() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QSize, size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    QVERIFY(writeAll(path, contents));
+    QCOMPARE(ui::pngSize(path), size);
+    QCOMPARE(ui::pngSize(folder.filePath(QStringLiteral("none.png"))), QSize());
 }
 
 // Each step is "load NAME", "save NAME" or "drop NAME", NAME relative to the

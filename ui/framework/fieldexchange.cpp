@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
@@ -64,23 +65,37 @@ int valueEditWidth(const QLineEdit& edit, WideTextWidth& wideText) {
     return wideText.in(edit) + margins.left() + margins.right() + 2 * frame + 4;
 }
 
-// The row's text with this role ("Label", "Unit", "Scope"), named after
-// the field's key in the page's form.
-QLabel* rowText(const CPropertyPage& page, const FieldInfo& field, const char* role) {
-    auto* text = page.findChild<QLabel*>(fromTable(fieldKey(field)) + QLatin1String(role));
-    Q_ASSERT_X(text, "preparePage", "the form has no text of this role for the field");
-    return text;
-}
+// The texts of a page's form by name: a row's texts are named after its
+// field's key and their role. Gathered once, not looked for in the whole
+// page for each of its some ninety texts.
+class RowTexts {
+public:
+    explicit RowTexts(const CPropertyPage& page) {
+        for (QLabel* text : page.findChildren<QLabel*>()) {
+            m_byName.insert(text->objectName(), text);
+        }
+    }
 
-void drawRowTexts(const CPropertyPage& page, QLineEdit& edit, const FieldInfo& field) {
-    QLabel* label = rowText(page, field, "Label");
+    // The text with this role ("Label", "Unit", "Scope") in the field's row.
+    QLabel* of(const FieldInfo& field, QLatin1String role) const {
+        QLabel* text = m_byName.value(fromTable(fieldKey(field)) + role);
+        Q_ASSERT_X(text, "preparePage", "the form has no text of this role for the field");
+        return text;
+    }
+
+private:
+    QHash<QString, QLabel*> m_byName;
+};
+
+void drawRowTexts(const RowTexts& texts, QLineEdit& edit, const FieldInfo& field) {
+    QLabel* label = texts.of(field, QLatin1String("Label"));
     label->setText(fromTable(field.label));
     label->setBuddy(&edit);
     if (!field.unit.empty()) {
-        rowText(page, field, "Unit")->setText(fromTable(field.unit));
+        texts.of(field, QLatin1String("Unit"))->setText(fromTable(field.unit));
     }
     if (!field.scope.empty()) {
-        rowText(page, field, "Scope")->setText(fromTable(field.scope));
+        texts.of(field, QLatin1String("Scope"))->setText(fromTable(field.scope));
     }
     if (auto* group = qobject_cast<QGroupBox*>(edit.parentWidget())) {
         group->setTitle(fromTable(field.group));
@@ -179,11 +194,12 @@ void prepareEdit(QLineEdit& edit, const FieldInfo& field, WideTextWidth& wideTex
 void preparePage(CPropertyPage& page, Page fieldsOf) {
     page.setWindowTitle(fromTable(pageInfo(fieldsOf).title));
     WideTextWidth wideText;
+    const RowTexts texts(page);
     for (const FieldInfo& field : pageFields(fieldsOf)) {
         auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItem(field.controlId));
         Q_ASSERT(edit);
         prepareEdit(*edit, field, wideText);
-        drawRowTexts(page, *edit, field);
+        drawRowTexts(texts, *edit, field);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include <optional>
+
 namespace vantrel::ui {
 namespace {
 
@@ -24,6 +26,17 @@ public:
 };
 
 const char* const kControlIdProperty = "controlId";
+
+// The control id a form gave the widget, if any. It is a dynamic property:
+// looking for it among the widget's own few before asking for it by name
+// spares a search of all its class's properties, for each of a page's
+// widgets at start-up.
+std::optional<int> controlIdOf(const QWidget& widget) {
+    if (!widget.dynamicPropertyNames().contains(kControlIdProperty)) {
+        return std::nullopt;
+    }
+    return widget.property(kControlIdProperty).toInt();
+}
 
 // Only the user's leaving the edit counts: a menu or another window taking
 // the focus for a while is not an end of editing.
@@ -58,8 +71,7 @@ bool CPropertyPage::OnKillActive() {
 QWidget* findControl(const QWidget* root, int controlId, Qt::FindChildOptions options) {
     const auto children = root->findChildren<QWidget*>(QString(), options);
     for (QWidget* child : children) {
-        const QVariant id = child->property(kControlIdProperty);
-        if (id.isValid() && id.toInt() == controlId) {
+        if (controlIdOf(*child) == controlId) {
             return child;
         }
     }
@@ -75,14 +87,14 @@ QWidget* CPropertyPage::GetDlgItem(int controlId) const {
 
 void CPropertyPage::mapControls() const {
     for (QWidget* child : findChildren<QWidget*>()) {
-        const QVariant id = child->property(kControlIdProperty);
-        if (!id.isValid()) {
+        const std::optional<int> id = controlIdOf(*child);
+        if (!id) {
             continue;
         }
-        const bool mapped = m_controls.contains(id.toInt());
+        const bool mapped = m_controls.contains(*id);
         Q_ASSERT_X(!mapped, "CPropertyPage", "two controls of the page have the same control id");
         if (!mapped) {
-            m_controls.insert(id.toInt(), child);
+            m_controls.insert(*id, child);
         }
     }
     m_controlsMapped = true;
