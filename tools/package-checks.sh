@@ -24,7 +24,7 @@ check_installation() {
     installation_failed=0
     for check in check_files check_nothing_else check_icon_sizes check_desktop_entry \
         check_mime_type check_default_handler "check_window_class $4" check_metainfo \
-        check_manual_pages "check_editor_start $4"; do
+        check_manual_pages "check_editor_start $4" "check_editor_pages $4"; do
         $check || installation_failed=1
     done
     return "$installation_failed"
@@ -429,6 +429,107 @@ check_editor_start() {
     fi
     echo "ok: the installed editor starts and keeps its window open"
     check_help_lookup
+}
+
+# The installed editor, on an X display of its own, shows each of its four
+# pages: a click into the first page's column of values (as a user's, it
+# gives the window the keyboard), then Ctrl+Tab from page to page, each
+# picture of the window unlike those before it.
+check_editor_pages() {
+    demo_game=$1
+    for tool in Xvfb xdotool xwd; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "$tool is missing, so the editor's pages cannot be looked at"
+            return 1
+        fi
+    done
+    game="$scratch/pages-game"
+    "$demo_game" "$game" >/dev/null || return 1
+    start_xvfb "$scratch/pages-display" 1024x768x24 || {
+        echo "Xvfb did not start, so the editor's pages cannot be looked at"
+        return 1
+    }
+    (cd "$game" && DISPLAY=":$(cat "$scratch/pages-display")" QT_QPA_PLATFORM=xcb \
+        exec "$install_root/usr/bin/vantrel") >"$scratch/pages-editor.log" 2>&1 &
+    editor=$!
+    pages_shown=0
+    DISPLAY=":$(cat "$scratch/pages-display")" walk_pages || pages_shown=$?
+    kill "$editor" 2>/dev/null
+    wait "$editor" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    if [ "$pages_shown" -ne 0 ]; then
+        cat "$scratch/pages-editor.log"
+        return 1
+    fi
+    echo "ok: the installed editor shows its four pages"
+}
+
+# The checksum of window $1's picture, of its top $2 rows only where $2 is
+# given. An xwd dump is a header, a colour map, then the rows top down; its
+# numbers are big-endian.
+window_picture() {
+    xwd -silent -id "$1" >"$scratch/dump" 2>/dev/null || return 1
+    field() { od -An -tu1 -j "$1" -N 4 "$scratch/dump" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+    start=$(($(field 0) + $(field 76) * 12))
+    rows=${2:-$(field 84)}
+    tail -c +$((start + 1)) "$scratch/dump" | head -c $((rows * $(field 48))) | md5sum | cut -d' ' -f1
+}
+
+# The picture once it has stayed the same for a moment (at most 10 s).
+settled_picture() {
+    last=""
+    for _ in $(seq 50); do
+        now=$(window_picture "$@")
+        [ -n "$last" ] && [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.2
+    done
+    echo "$now"
+}
+
+walk_pages() {
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "the installed editor showed no window named Vantrel within 10 s"
+        return 1
+    fi
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    before=$(settled_picture "$window")
+    # The values' column lies right of the middle; the click goes down it
+    # until one lands in an edit, whose cursor then shows.
+    for row in 25 30 35 40 45 50 55 60; do
+        xdotool mousemove --window "$window" $((WIDTH * 48 / 100)) $((HEIGHT * row / 100)) click 1
+        sleep 0.5
+        [ "$(settled_picture "$window")" != "$before" ] && break
+    done
+    if [ "$(settled_picture "$window")" = "$before" ]; then
+        echo "no click into the first page gave the installed editor's window the keyboard"
+        return 1
+    fi
+    # Which page is shown, by the tabs alone: the top twelfth of the
+    # window, above any edit's blinking cursor.
+    tabs=$((HEIGHT / 12))
+    pictures=$(settled_picture "$window" "$tabs")
+    for page in 2 3 4; do
+        xdotool key --clearmodifiers ctrl+Tab
+        picture=""
+        for _ in $(seq 20); do
+            picture=$(settled_picture "$window" "$tabs")
+            echo "$pictures" | grep -qx "$picture" || break
+            sleep 0.3
+        done
+        if echo "$pictures" | grep -qx "$picture"; then
+            echo "the installed editor did not show page $page on Ctrl+Tab"
+            return 1
+        fi
+        pictures=$(printf '%s\n%s' "$pictures" "$picture")
+    done
 }
 
 help_page_opened() {
