@@ -18,6 +18,7 @@
 #include "ui/systemmenu.h"
 #include "ui_editordlg.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -308,11 +309,27 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
 // start-up.
 void CEditorDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (!m_iconAsked) {
-        m_iconAsked = true;
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(themeIcon(kAppId, applicationIcon())); },
-            Qt::QueuedConnection);
+    if (!m_iconQueued) {
+        m_iconQueued = true;
+        QMetaObject::invokeMethod(this, &CEditorDlg::giveIcon, Qt::QueuedConnection);
+    }
+}
+
+// A window of the editor's made before its first frame (a question at
+// start-up) takes the editor's icon when it is shown, so the icon comes
+// at once.
+void CEditorDlg::childEvent(QChildEvent* event) {
+    QDialog::childEvent(event);
+    if (event->added() && event->child()->isWidgetType() &&
+        static_cast<QWidget*>(event->child())->isWindow()) {
+        giveIcon();
+    }
+}
+
+void CEditorDlg::giveIcon() {
+    if (!m_iconGiven) {
+        m_iconGiven = true;
+        setWindowIcon(themeIcon(kAppId, applicationIcon()));
     }
 }
 

@@ -86,10 +86,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void childEvent(QChildEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The editor's icon, or the desktop's own for it, once.
+    void giveIcon();
+
     // Decided at start-up, and again when the game folder changes: empty
     // when not found.
     QString m_helpPath;
@@ -158,7 +162,8 @@ private:
     // The current directory at start-up, when it was not named: the game
     // folder of a start in it.
     QString m_startFolder;
-    bool m_iconAsked = false;
+    bool m_iconQueued = false;
+    bool m_iconGiven = false;
 };
 
 } // namespace vantrel::ui

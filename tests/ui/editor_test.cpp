@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -180,6 +181,7 @@ private slots:
     void cancelClosesTheWindow_data();
     void cancelClosesTheWindow();
     void windowHasAFixedSizeAndTheIcon();
+    void windowMadeBeforeTheFirstFrameHasTheIcon();
     void iconIsDrawnAtSizesBeyondTheImages();
     void largestPictureIsTheDrawing();
     void themeIconWinsOnceTheWindowIsShown();
@@ -1162,6 +1164,17 @@ void EditorTest::windowHasAFixedSizeAndTheIcon() {
     QCOMPARE(editor->windowTitle(), QStringLiteral("Vantrel"));
     for (int side : {16, 32, 48}) {
         QTRY_VERIFY(editor->windowIcon().availableSizes().contains(QSize(side, side)));
+    }
+}
+
+// A window of the editor's made before the editor's first frame, as a
+// question at start-up is, carries the editor's icon all the same.
+void EditorTest::windowMadeBeforeTheFirstFrameHasTheIcon() {
+    Game game;
+    ui::CEditorDlg editor;
+    const QMessageBox question(&editor);
+    for (int side : {16, 32, 48}) {
+        QVERIFY(question.windowIcon().availableSizes().contains(QSize(side, side)));
     }
 }
 
