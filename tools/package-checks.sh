@@ -183,42 +183,58 @@ check_default_handler() {
     echo "ok: xdg-mime opens $type with $default"
 }
 
-# The installed editor's window, on an X server of its own, carries the
-# class the desktop entry's StartupWMClass names, so that a desktop ties
-# the window to the entry.
-check_window_class() {
+# start_editor_on_x DEMO_GAME NAME WHY TOOL...: starts the installed editor
+# on the xcb platform in a demo game folder, on an X server of its own
+# (whichever display number is free), once Xvfb and each TOOL are at hand;
+# otherwise says that WHY and fails. Its display is then in x_display, its
+# process id in editor, its output in $scratch/NAME-editor.log.
+start_editor_on_x() {
     demo_game=$1
-    entry="$install_root/usr/share/applications/$app_id.desktop"
-    expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
-    for tool in Xvfb xprop; do
+    name=$2
+    why=$3
+    shift 3
+    for tool in Xvfb "$@"; do
         if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing, so the window's class cannot be read"
+            echo "$tool is missing, so $why"
             return 1
         fi
     done
-    game="$scratch/class-game"
+    game="$scratch/$name-game"
     "$demo_game" "$game" >/dev/null || return 1
-    # A display of its own, whichever number is free.
-    start_xvfb "$scratch/display" 1024x768x24 || {
-        echo "Xvfb did not start, so the window's class cannot be read"
+    start_xvfb "$scratch/$name-display" 1024x768x24 || {
+        echo "Xvfb did not start, so $why"
         return 1
     }
-    display=:$(cat "$scratch/display")
-    (cd "$game" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$install_root/usr/bin/vantrel") \
-        >"$scratch/class-editor.log" 2>&1 &
+    x_display=:$(cat "$scratch/$name-display")
+    (cd "$game" && DISPLAY=$x_display QT_QPA_PLATFORM=xcb exec "$install_root/usr/bin/vantrel") \
+        >"$scratch/$name-editor.log" 2>&1 &
     editor=$!
-    class=""
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        sleep 1
-        class=$(DISPLAY=$display xprop -name Vantrel WM_CLASS 2>/dev/null |
-            sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
-        [ -n "$class" ] && break
-    done
+}
+
+# Ends the editor and the X server start_editor_on_x started.
+stop_editor_on_x() {
     kill "$editor" 2>/dev/null
     wait "$editor" 2>/dev/null
     # shellcheck disable=SC2154 # start_xvfb (tools/lib.sh) sets it
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
+}
+
+# The installed editor's window, on an X server of its own, carries the
+# class the desktop entry's StartupWMClass names, so that a desktop ties
+# the window to the entry.
+check_window_class() {
+    entry="$install_root/usr/share/applications/$app_id.desktop"
+    expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    start_editor_on_x "$1" class "the window's class cannot be read" xprop || return 1
+    class=""
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 1
+        class=$(DISPLAY=$x_display xprop -name Vantrel WM_CLASS 2>/dev/null |
+            sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+        [ -n "$class" ] && break
+    done
+    stop_editor_on_x
     if [ "$class" != "$expected" ]; then
         echo "the editor's window has the class '${class:-(none read)}', the desktop entry names '$expected'"
         return 1
@@ -436,28 +452,10 @@ check_editor_start() {
 # gives the window the keyboard), then Ctrl+Tab from page to page, each
 # picture of the window unlike those before it.
 check_editor_pages() {
-    demo_game=$1
-    for tool in Xvfb xdotool xwd; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing, so the editor's pages cannot be looked at"
-            return 1
-        fi
-    done
-    game="$scratch/pages-game"
-    "$demo_game" "$game" >/dev/null || return 1
-    start_xvfb "$scratch/pages-display" 1024x768x24 || {
-        echo "Xvfb did not start, so the editor's pages cannot be looked at"
-        return 1
-    }
-    (cd "$game" && DISPLAY=":$(cat "$scratch/pages-display")" QT_QPA_PLATFORM=xcb \
-        exec "$install_root/usr/bin/vantrel") >"$scratch/pages-editor.log" 2>&1 &
-    editor=$!
+    start_editor_on_x "$1" pages "the editor's pages cannot be looked at" xdotool xwd || return 1
     pages_shown=0
-    DISPLAY=":$(cat "$scratch/pages-display")" walk_pages || pages_shown=$?
-    kill "$editor" 2>/dev/null
-    wait "$editor" 2>/dev/null
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
+    DISPLAY=$x_display walk_pages || pages_shown=$?
+    stop_editor_on_x
     if [ "$pages_shown" -ne 0 ]; then
         cat "$scratch/pages-editor.log"
         return 1

@@ -309,8 +309,7 @@ void CEditorDlg::contextMenuEvent(QContextMenuEvent* event) {
 // start-up.
 void CEditorDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (!m_iconQueued) {
-        m_iconQueued = true;
+    if (!m_iconGiven) {
         QMetaObject::invokeMethod(this, &CEditorDlg::giveIcon, Qt::QueuedConnection);
     }
 }

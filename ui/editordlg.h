@@ -162,7 +162,6 @@ private:
     // The current directory at start-up, when it was not named: the game
     // folder of a start in it.
     QString m_startFolder;
-    bool m_iconQueued = false;
     bool m_iconGiven = false;
 };
 

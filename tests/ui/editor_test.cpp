@@ -1313,29 +1313,20 @@ void EditorTest::aboutPictureTakesItsPlaceWhenShown() {
     QCOMPARE(editor->size(), window);
 }
 
-namespace {
-
-QByteArray resourceBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 // The size of a built-in picture, needed before the first frame, is read
 // from the file's header; whatever is not a whole PNG header has none.
 void EditorTest::pictureSizeFromItsHeader_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QSize>("size");
-    const QByteArray about = resourceBytes(QStringLiteral(":/about.png"));
+    const QByteArray about = readAll(QStringLiteral(":/about.png"));
     QByteArray noWidth = about;
     noWidth.replace(16, 4, QByteArray(4, '\0'));
     QByteArray otherChunk = about;
     otherChunk.replace(12, 4, "gAMA");
     QTest::newRow("the About picture") << about << QSize(229, 300);
     QTest::newRow("the largest icon image")
-        << resourceBytes(QStringLiteral(":/icons/vantrel-48.png")) << QSize(48, 48);
-    QTest::newRow("a drawing") << resourceBytes(QStringLiteral(":/icons/vantrel.svg")) << QSize();
+        << readAll(QStringLiteral(":/icons/vantrel-48.png")) << QSize(48, 48);
+    QTest::newRow("a drawing") << readAll(QStringLiteral(":/icons/vantrel.svg")) << QSize();
     QTest::newRow("a header cut short") << about.left(23) << QSize();
     QTest::newRow("a width of 0") << noWidth << QSize();
     QTest::newRow("another chunk first") << otherChunk << QSize();
